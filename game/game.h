@@ -1,0 +1,23 @@
+// The game program and its places.
+#pragma once
+
+#include "game/game_state.h"
+
+// The whole game; never returns (the program ends inside it).
+[[noreturn]] void game_main();
+// The same, on variables that a test can look at.
+[[noreturn]] void game_main(GameVars& g);
+
+// Where a pass of the frame loop leaves to.
+enum class FrameExit { next_frame, level_complete, game_over };
+
+void start_up(GameVars& g);
+// One pass of the frame loop, steps 1 to 12.
+FrameExit run_frame(GameVars& g);
+
+// The steps of the frame that the frame loop owns.
+void frame_start(GameVars& g);
+void snake_step(GameVars& g);
+void hunger_step(GameVars& g);
+FrameExit end_of_frame_tests(GameVars& g);
+void key_polling(GameVars& g);

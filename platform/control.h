@@ -1,0 +1,45 @@
+// Runtime control: the shared words through which the window side and the
+// housekeeping thread reach the game thread, run-time errors and the
+// statement check that the game runs after each statement.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Each word is set from 0 by its writers and polled by its readers. Setters
+// use release and readers acquire, so that whatever a writer did before
+// raising a word (recording the error, say) is visible to the thread that
+// sees it raised.
+struct Control {
+  std::atomic<std::int32_t> attention_flag{0};
+  std::atomic<std::uint32_t> current_error{0};
+  std::atomic<std::uint8_t> pause_flag{0};
+  std::atomic<std::uint8_t> program_ended{0};
+  std::atomic<std::uint32_t> close_request{0};
+  std::atomic<std::uint8_t> exit_requested{0};
+  std::atomic<std::uint32_t> threads_done{0};
+};
+
+// True while a run-time error waits to be shown; every platform operation
+// then returns at once without effect.
+bool error_pending();
+
+// Records the error for the next statement check; a critical code (11,
+// 502 to 518) shows its box and ends the process at once.
+void raise_runtime_error(std::int32_t code);
+
+// Holds the game while paused, parks it when the program is closing, shows a
+// pending error. Returns when the game may go on.
+void after_statement_check(std::int32_t line);
+
+// Shows the box for the pending error at `line`; returns after Yes, parks after No.
+void show_error_dialog(std::int32_t line);
+
+// Marks the game thread as stopped and sleeps until the process exit.
+[[noreturn]] void park_program_thread();
+
+// The message the error box shows for a run-time error code.
+const char* runtime_error_message(std::uint32_t code);
+
+// The exit code of the critical-error roads (an internal software error).
+inline constexpr int critical_error_exit_code = 70;
