@@ -12,9 +12,9 @@ inline void at(int line) {
   if (rt().control.attention_flag.load(std::memory_order_acquire) != 0) after_statement_check(line);
 }
 
-// A test is a statement too: its check runs after the condition is evaluated,
-// whichever way it went. `if (when(g.direction == 1, 240)) { ... }`
+// A test is a statement too; its check runs only when the test holds (its
+// jump or its block is taken). `if (when(g.direction == 1, 240)) { ... }`
 inline bool when(bool condition, int line) {
-  at(line);
+  if (condition) at(line);
   return condition;
 }
