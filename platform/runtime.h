@@ -3,6 +3,7 @@
 // platform headers.
 #pragma once
 
+#include "platform/clock_random.h"
 #include "platform/control.h"
 #include "platform/host/host.h"
 #include "platform/housekeeping.h"
@@ -18,6 +19,7 @@ struct Runtime {
   Presentation presentation;
   Keyboard keyboard;
   Timing timing;
+  ClockRandom clock_random;
   Housekeeping housekeeping;
 };
 

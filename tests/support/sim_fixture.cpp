@@ -1,11 +1,17 @@
 #include "tests/support/sim_fixture.h"
 
+#include "platform/clock_random.h"
 #include "platform/surface.h"
 
+namespace {
+constexpr std::int64_t ms_per_day = 86'400'000;
+}
+
 SimRuntime::SimRuntime(std::int64_t start_day_ms)
-    : host_(start_day_ms), runtime_(std::make_unique<Runtime>()) {
+    : host_((start_day_ms - 1 + ms_per_day) % ms_per_day), runtime_(std::make_unique<Runtime>()) {
   runtime_->host = &host_;
   install_runtime(runtime_.get());
+  start_clock();
 }
 
 SimRuntime::~SimRuntime() { install_runtime(nullptr); }

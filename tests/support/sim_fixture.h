@@ -11,6 +11,9 @@
 
 class SimRuntime {
  public:
+  // Starts the clock as the program does, on a whole second: the host's clock
+  // stands 1 ms before `start_day_ms` (local time of day, ms since midnight),
+  // so a whole second there is where the clock starts, 1 ms into the run.
   explicit SimRuntime(std::int64_t start_day_ms = 10 * 3600 * 1000);
   ~SimRuntime();
   SimHost& host() { return host_; }
