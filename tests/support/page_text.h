@@ -1,0 +1,23 @@
+// Reading text back from a page and building the page that a text should
+// give, from the font itself: what tests compare the game's screens with.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/surface.h"
+
+using PageBytes = std::array<std::uint8_t, page_bytes>;
+
+// The 40 cells of text row `row` (1-25) read back as bytes: each cell is the
+// byte whose glyph it shows in `fg` on `bg` (a blank for an empty cell), or
+// '?' when it shows no glyph in those colours.
+std::string row_text(const PageBytes& page, int row, int fg, int bg);
+
+// Paints `text` into `page` from (row, column) as print_text would, without
+// wrapping; a test's picture of what the screen should hold.
+void paint_text(PageBytes& page, int row, int column, const std::string& text, int fg, int bg);
+
+// Where two pages differ first, as "(x, y): got G, want W", or "" when equal.
+std::string first_difference(const PageBytes& got, const PageBytes& want);
