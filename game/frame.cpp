@@ -13,6 +13,7 @@
 
 FrameExit run_frame(GameVars& g) {
   frame_start(g);
+  status_lines(g);
   snake_step(g);
   hunger_step(g);
   const FrameExit exit = end_of_frame_tests(g);

@@ -12,11 +12,15 @@
 enum class FrameExit { next_frame, level_complete, game_over };
 
 void start_up(GameVars& g);
+void title_screen(GameVars& g);
+// Clears, counts the level up and shows its title; sets the level's target and prey odds.
+void level_start(GameVars& g);
 // One pass of the frame loop, steps 1 to 12.
 FrameExit run_frame(GameVars& g);
 
 // The steps of the frame that the frame loop owns.
 void frame_start(GameVars& g);
+void status_lines(GameVars& g);
 void snake_step(GameVars& g);
 void hunger_step(GameVars& g);
 FrameExit end_of_frame_tests(GameVars& g);

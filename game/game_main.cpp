@@ -40,8 +40,9 @@ void start_up(GameVars& g) {
 
 void game_main(GameVars& g) {
   start_up(g);
+  title_screen(g);
   for (;;) {
-    at(26);  // level start
+    level_start(g);
     FrameExit exit;
     do exit = run_frame(g);
     while (exit == FrameExit::next_frame);

@@ -28,6 +28,10 @@ struct GameVars {
   std::string key_text;
   std::string answer_text;
 
+  // The level's prey rarities and the appearance odds made from them.
+  float prey_a_rarity = 0, prey_b_rarity = 0, prey_c_rarity = 0, prey_d_rarity = 0;
+  float prey_a_odds = 0, prey_b_odds = 0, prey_c_odds = 0, prey_d_odds = 0;
+
   // Hunger, the dropping, thirst and key polling.
   float hunger_timer = 0;
   float dropping_x = 0, dropping_y = 0;
