@@ -138,7 +138,7 @@ std::string single_to_text(float x) {
       out += '.';
       out.append(digits + 1, digits + significant);
     }
-    char tail[8];
+    char tail[16];
     std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return out + tail;
   }
