@@ -1,14 +1,52 @@
-// The process entry: start-up order, the three threads and the window's event loop.
-#include <memory>
+// The process entry: the start-up order, the three threads, and the window's
+// event loop on the main thread. The process ends only through
+// host().exit_process: the shutdown, the end statement's road, or a start-up
+// failure.
+#include <thread>
 
 #include "game/game.h"
+#include "platform/host/glut_window.h"
+#include "platform/host/program_folder.h"
 #include "platform/host/real_host.h"
+#include "platform/housekeeping.h"
 #include "platform/runtime.h"
 
+namespace {
+
+void timer_event_thread() {
+  while (!timer_event_poll()) host().sleep_ms(1);
+}
+
+void housekeeping_thread() {
+  for (;;) {
+    if (shutdown_due_at_pass_start()) break;
+    host().sleep_ms(15);
+    host().sleep_ms(1);
+    if (shutdown_due_after_sleeps()) break;
+    housekeeping_pass();
+  }
+  begin_shutdown();
+  while (!shutdown_may_finish()) host().sleep_ms(16);
+  finish_shutdown();
+}
+
+}  // namespace
+
 int main() {
-  static RealHost real_host;
-  static auto runtime = std::make_unique<Runtime>();
-  runtime->host = &real_host;
-  install_runtime(runtime.get());
-  game_main();
+  // Never freed: the process ends by _exit with the other threads still on them.
+  auto* real_host = new RealHost;
+  auto* runtime = new Runtime;
+  runtime->host = real_host;
+  install_runtime(runtime);
+
+  // The sound output device is opened here, before anything else.
+  enter_program_folder();
+  // The clock's base is fixed here.
+
+  // Detached: no thread is ever joined; the process exit ends them all.
+  std::thread([] { game_main(); }).detach();
+  std::thread(timer_event_thread).detach();
+  std::thread(housekeeping_thread).detach();
+
+  run_window();
 }

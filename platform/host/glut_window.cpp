@@ -1,0 +1,253 @@
+#include "platform/host/glut_window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/host/message_box.h"
+#include "platform/host/x11_events.h"
+#include "platform/housekeeping.h"
+#include "platform/keyboard.h"
+#include "platform/presentation.h"
+#include "platform/runtime.h"
+
+namespace {
+
+// FreeGLUT's timers have 1 ms resolution; with the 4 ms sleep a redisplay
+// comes about every 16 ms.
+constexpr int redisplay_sleep_ms = 4;
+constexpr int redisplay_rearm_ms = std::max(1, 1000 / 60 - redisplay_sleep_ms);
+constexpr int first_redisplay_ms = 8;
+
+// The game never reads these; they are kept as the window reported them.
+struct MouseRecord {
+  int x = 0, y = 0;
+  unsigned buttons = 0;  // bit n: button n is down
+  int wheel = 0;
+};
+
+// Main thread only.
+struct WindowSide {
+  WindowState state;
+  bool resized = false;  // reshaped since the last frame drawn
+  GLuint texture = 0;
+  int texture_width = 0, texture_height = 0;
+  const FrameSlot* texture_slot = nullptr;
+  std::uint64_t texture_order = 0;
+  MouseRecord mouse;
+} window;
+
+bool ctrl_held() { return key_held(key::left_ctrl) || key_held(key::right_ctrl); }
+bool shift_held() { return key_held(key::left_shift) || key_held(key::right_shift); }
+
+// Step 5 of showing a frame: window size and full screen follow the mode.
+void apply_presentation(int frame_width, int frame_height) {
+  Presentation& p = rt().presentation;
+  // Only this thread writes the mode; the request comes from the game
+  // thread and Alt+Enter, and with it smooth_scaling and force_next_frame.
+  const int mode = p.presentation_mode.load(std::memory_order_relaxed);
+  int requested = p.requested_presentation_mode.load(std::memory_order_acquire);
+  const PresentationStep step = plan_presentation(mode, requested, window.state, frame_width, frame_height);
+  switch (step.action) {
+    case WindowAction::none: break;
+    case WindowAction::reshape_to_frame:
+      if (glutGet(GLUT_FULL_SCREEN)) glutLeaveFullScreen();
+      glutReshapeWindow(frame_width, frame_height);
+      window.state.full_screen = false;
+      window.state.size_reported = false;
+      glutPostRedisplay();
+      break;
+    case WindowAction::enter_full_screen:
+      glutFullScreen();
+      window.state.full_screen = true;
+      window.state.size_reported = false;
+      break;
+  }
+  if (step.request_done) {
+    p.presentation_mode.store(step.mode, std::memory_order_relaxed);
+    // A newer request that came meanwhile stays for the next pass.
+    p.requested_presentation_mode.compare_exchange_strong(requested, -1, std::memory_order_acq_rel);
+  }
+}
+
+void upload_frame(const FrameSlot& slot) {
+  if (!window.texture) glGenTextures(1, &window.texture);
+  glBindTexture(GL_TEXTURE_2D, window.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  // 0xAARRGGBB words: BGRA read as one 32-bit value, whatever the byte order.
+  if (slot.width != window.texture_width || slot.height != window.texture_height) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, slot.width, slot.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 slot.buffer.data());
+    window.texture_width = slot.width;
+    window.texture_height = slot.height;
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, slot.width, slot.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    slot.buffer.data());
+  }
+  window.texture_slot = &slot;
+  window.texture_order = slot.order.load(std::memory_order_acquire);
+}
+
+// Steps 5 to 7: the slot is on screen, so no producer touches it meanwhile.
+void draw_frame(const FrameSlot& slot, bool frame_changed) {
+  if (slot.width <= 0 || slot.height <= 0 || slot.buffer.size() < static_cast<std::size_t>(slot.width) * slot.height)
+    return;
+  apply_presentation(slot.width, slot.height);
+  const Presentation& p = rt().presentation;
+  const int mode = p.presentation_mode.load(std::memory_order_relaxed);
+  const bool smooth = p.smooth_scaling.load(std::memory_order_relaxed) != 0;
+  const int cw = window.state.client_width, ch = window.state.client_height;
+
+  glViewport(0, 0, cw, ch);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  if (frame_changed || window.texture_slot != &slot ||
+      window.texture_order != slot.order.load(std::memory_order_acquire)) {
+    upload_frame(slot);
+  }
+  const DrawArea area = draw_area(mode, smooth, cw, ch, slot.width, slot.height);
+  const GLint filter = area.linear ? GL_LINEAR : GL_NEAREST;
+  glBindTexture(GL_TEXTURE_2D, window.texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, cw, ch, 0);  // y down, like the page
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+
+  glEnable(GL_TEXTURE_2D);
+  const GLfloat x0 = static_cast<GLfloat>(area.x), y0 = static_cast<GLfloat>(area.y);
+  const GLfloat x1 = x0 + static_cast<GLfloat>(area.width), y1 = y0 + static_cast<GLfloat>(area.height);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0); glVertex2f(x0, y0);
+  glTexCoord2f(1, 0); glVertex2f(x1, y0);
+  glTexCoord2f(1, 1); glVertex2f(x1, y1);
+  glTexCoord2f(0, 1); glVertex2f(x0, y1);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+
+  // While paused the old picture stays.
+  if (!rt().control.pause_flag.load(std::memory_order_acquire)) glutSwapBuffers();
+}
+
+void on_display() {
+  const bool changed =
+      window.resized || rt().presentation.requested_presentation_mode.load(std::memory_order_acquire) != -1;
+  const DisplayChoice choice = choose_frame_to_show(changed);
+  if (choice.slot && choice.draw) {
+    window.resized = false;
+    draw_frame(*choice.slot, choice.frame_changed);
+  }
+  finish_frame_show();
+}
+
+void on_redisplay_timer(int) {
+  glutPostRedisplay();
+  poll_window_events();
+  host().sleep_ms(redisplay_sleep_ms);
+  glutTimerFunc(redisplay_rearm_ms, on_redisplay_timer, 0);
+}
+
+void on_key_down(unsigned char typed, int, int) { key_press(translate_key(typed, ctrl_held(), shift_held())); }
+void on_key_up(unsigned char typed, int, int) { key_release(translate_key(typed, ctrl_held(), shift_held())); }
+
+void on_special_down(int glut_key, int, int) {
+  if (const auto code = translate_special_key(glut_key)) key_press(*code);
+}
+void on_special_up(int glut_key, int, int) {
+  if (const auto code = translate_special_key(glut_key)) key_release(*code);
+}
+
+void on_mouse_button(int button, int state, int x, int y) {
+  if (button >= 0 && button < 32) {
+    if (state == GLUT_DOWN) window.mouse.buttons |= 1u << button;
+    else window.mouse.buttons &= ~(1u << button);
+  }
+  window.mouse.x = x, window.mouse.y = y;
+}
+void on_mouse_motion(int x, int y) { window.mouse.x = x, window.mouse.y = y; }
+void on_mouse_wheel(int, int direction, int x, int y) {
+  window.mouse.wheel += direction;
+  window.mouse.x = x, window.mouse.y = y;
+}
+
+void on_reshape(int width, int height) {
+  window.state.client_width = width;
+  window.state.client_height = height;
+  window.state.size_reported = true;
+  window.resized = true;
+}
+
+// FreeGLUT reports a display it cannot open, a missing GLX and its other
+// fatal errors here; it would call exit(), which runs destructors under the
+// feet of the other threads.
+void on_glut_error(const char* format, va_list args) {
+  std::fputs("freeglut: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  host().exit_process(1);
+}
+
+}  // namespace
+
+void create_window() {
+  glutInitErrorFunc(on_glut_error);
+  // The game takes no command-line options, so FreeGLUT gets none either.
+  char name[] = "trumblewick";
+  char* argv[] = {name, nullptr};
+  int argc = 1;
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
+  glutInitWindowSize(640, 400);
+  // FreeGLUT's default position (-1, -1) leaves full screen one pixel off
+  // where no window manager places the window.
+  glutInitWindowPosition(0, 0);
+  if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+    std::fputs("freeglut: the display mode is not possible\n", stderr);
+    host().exit_process(1);
+  }
+  glutCreateWindow("Untitled");
+
+  const GLenum glew = glewInit();
+  if (glew != GLEW_OK) {
+    host().message_box("Alert", reinterpret_cast<const char*>(glewGetErrorString(glew)), BoxButtons::ok);
+  }
+
+  attach_window_events();
+  set_message_box_owner(game_window_id());
+  set_lock_state_reader(read_lock_states);
+
+  glutDisplayFunc(on_display);
+  glutTimerFunc(first_redisplay_ms, on_redisplay_timer, 0);
+  glutKeyboardFunc(on_key_down);
+  glutKeyboardUpFunc(on_key_up);
+  glutSpecialFunc(on_special_down);
+  glutSpecialUpFunc(on_special_up);
+  glutMouseFunc(on_mouse_button);
+  glutMotionFunc(on_mouse_motion);
+  glutPassiveMotionFunc(on_mouse_motion);
+  glutReshapeFunc(on_reshape);
+  glutMouseWheelFunc(on_mouse_wheel);
+}
+
+void run_window() {
+  create_window();
+  glutMainLoop();
+  // FreeGLUT returns only when its window is gone: treat that as the window
+  // being closed, and leave the end to the shutdown.
+  window_event_hook(WindowEvent::close_message);
+  for (;;) host().sleep_ms(1000);
+}

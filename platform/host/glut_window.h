@@ -1,0 +1,54 @@
+// The FreeGLUT window: key events in, frames out. Everything here runs on the
+// main thread. The rules that decide what the window does are plain
+// functions, so that they can be checked without a display.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// Creates the 640 x 400 window "Untitled" and registers its callbacks.
+// Exits with code 1 if the display mode is not possible (or there is no
+// usable display at all).
+void create_window();
+// create_window, then FreeGLUT's event loop for good.
+[[noreturn]] void run_window();
+
+// The runtime key code of a character that FreeGLUT's keyboard callback
+// typed. With Ctrl held, FreeGLUT hands over control codes; they become
+// their letters again (upper case with Shift), and 10 becomes Enter.
+std::int32_t translate_key(unsigned char typed, bool ctrl, bool shift);
+// The runtime key code of a FreeGLUT special key, or nothing for the keys
+// the runtime ignores.
+std::optional<std::int32_t> translate_special_key(int glut_key);
+
+// What the window knows of itself (main thread only).
+struct WindowState {
+  int client_width = 0;
+  int client_height = 0;
+  // The reshape callback has run since the last size change asked for.
+  bool size_reported = false;
+  bool full_screen = false;
+};
+
+enum class WindowAction { none, reshape_to_frame, enter_full_screen };
+
+struct PresentationStep {
+  WindowAction action = WindowAction::none;
+  int mode = 0;               // the presentation mode from now on
+  bool request_done = false;  // the pending request has been applied
+};
+
+// Applying the presentation state before a frame is drawn: `mode` is the
+// current presentation mode, `requested` the pending request or -1.
+PresentationStep plan_presentation(int mode, int requested, const WindowState& window, int frame_width,
+                                   int frame_height);
+
+struct DrawArea {
+  int x = 0, y = 0, width = 0, height = 0;  // window pixels, from the top left
+  bool linear = false;                      // filtered; nearest-pixel otherwise
+};
+
+// Where the frame is drawn in the client area: all of it, or for mode 2 the
+// largest centred area with the frame's aspect ratio.
+DrawArea draw_area(int mode, bool smooth_scaling, int client_width, int client_height, int frame_width,
+                   int frame_height);

@@ -1,0 +1,58 @@
+// The real program's window: the ways of closing it, and displays on which
+// its display mode is not possible.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/play_page.h"
+#include "tests/support/xsession.h"
+
+namespace {
+
+struct EndingRoad {
+  const char* name;
+  const char* keys;  // empty: the close message of the window manager
+};
+
+TEST(Window, ClosingEndsTheProgramWithExitCodeZero) {
+  const EndingRoad roads[] = {
+      {"close message", ""},
+      {"Break", "ctrl+Pause"},
+      {"Alt+F4", "alt+F4"},
+  };
+  for (const EndingRoad& road : roads) {
+    SCOPED_TRACE(road.name);
+    XSession x;
+    const unsigned long window = play_page::start(x);
+    ASSERT_NE(window, 0u) << x.program_output();
+    if (*road.keys) x.key(road.keys);
+    else x.close_window(window);
+    const auto code = x.wait_exit(3);
+    ASSERT_TRUE(code.has_value()) << "still running 3 s later";
+    EXPECT_EQ(*code, 0) << x.program_output();
+  }
+}
+
+struct ImpossibleDisplay {
+  const char* what;
+  const char* screen;
+  std::vector<std::string> server_args;
+};
+
+TEST(Window, DisplayModeNotPossibleExitsWithCodeOne) {
+  const ImpossibleDisplay displays[] = {
+      // FreeGLUT finds no double-buffered RGBA visual with depth and multisampling.
+      {"15-bit screen", "1280x800x15", {}},
+      // No OpenGL on the display at all.
+      {"server without GLX", "1280x800x24", {"-extension", "GLX"}},
+  };
+  for (const auto& d : displays) {
+    SCOPED_TRACE(d.what);
+    XSession x(d.screen, d.server_args);
+    x.start_program(TW_PROGRAM);
+    const auto code = x.wait_exit(10);
+    ASSERT_TRUE(code.has_value()) << "still running";
+    EXPECT_EQ(*code, 1) << x.program_output();
+    EXPECT_TRUE(x.find_windows("Untitled").empty()) << "nothing is shown";
+  }
+}
+
+}  // namespace
