@@ -43,6 +43,7 @@ struct Presentation {
   // Display side only (main thread).
   std::uint64_t display_last_taken = 0;
   std::atomic<bool> display_running{false};
+  bool display_nested = false;
 };
 
 // Game thread operations.

@@ -111,6 +111,19 @@ std::array<PaletteEntry, 256> default_palette() {
   return p;
 }
 
+PageWriteGuard::PageWriteGuard()
+    : locked_(rt().presentation.auto_display_mode.load(std::memory_order_acquire) != 0) {
+  if (locked_) page().page_turn.lock();
+}
+
+PageWriteGuard::~PageWriteGuard() {
+  if (locked_) page().page_turn.unlock();
+}
+
+PageReadGuard::PageReadGuard() { page().page_turn.lock(); }
+
+PageReadGuard::~PageReadGuard() { page().page_turn.unlock(); }
+
 std::int64_t round_to_int64(long double x) { return std::llrint(x); }
 
 void set_screen_mode(int mode) {
@@ -120,8 +133,7 @@ void set_screen_mode(int mode) {
     return;
   }
   Surface& s = page();
-  const bool automatic = s.mode != 0;  // frames are made from a page only once it exists
-  if (automatic) {
+  if (rt().presentation.auto_display_mode.load(std::memory_order_acquire) != 0) {
     // Hold the frame builder off while the page is replaced.
     s.mode_change.store(1, std::memory_order_release);
     while (s.mode_change.load(std::memory_order_acquire) != 2) host().yield_thread();
@@ -165,6 +177,7 @@ void set_text_colors(std::int32_t foreground, std::int32_t background) {
 void clear_screen() {
   if (error_pending()) return;
   Surface& s = page();
+  PageWriteGuard write;
   s.pixels.fill(static_cast<std::uint8_t>(s.text_bg & 255));
   s.cursor_row = s.scroll_top;
   s.cursor_column = 1;
@@ -188,6 +201,7 @@ void draw_line_or_box(float x1, float y1, float x2, float y2, std::int32_t colou
   } else {
     ax = std::round(ax), ay = std::round(ay), bx = std::round(bx), by = std::round(by);
   }
+  PageWriteGuard write;
   draw_clipped(static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx), static_cast<int>(by), c);
 }
 
@@ -197,5 +211,6 @@ void plot_point(float x, float y, std::int32_t colour) {
   if (px < 0 || px >= page_width) return;
   const int py = round_coordinate(y);
   if (py < 0 || py >= page_height) return;
+  PageWriteGuard write;
   pixel_at(page(), px, py) = static_cast<std::uint8_t>(colour & 255);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 inline constexpr int page_width = 320;
 inline constexpr int page_height = 200;
@@ -34,6 +35,34 @@ struct Surface {
   // Cleared by a mode change, set by every frame made: the first frame after a
   // switch is made even if it looks unchanged.
   std::atomic<bool> made_since_mode_change{false};
+  // Page writes and the frame builder's reads take turns while frames are
+  // made on another thread (see PageWriteGuard).
+  std::mutex page_turn;
+};
+
+// Held by every operation that writes the page's pixels. While frames are
+// made automatically the housekeeping thread reads the page, so each write
+// and each frame-making read takes its turn; in manual display only the game
+// thread touches the page and the guard costs one atomic load. Never sleep
+// or yield while holding it.
+class PageWriteGuard {
+ public:
+  PageWriteGuard();
+  ~PageWriteGuard();
+  PageWriteGuard(const PageWriteGuard&) = delete;
+  PageWriteGuard& operator=(const PageWriteGuard&) = delete;
+
+ private:
+  bool locked_;
+};
+
+// Held by the frame builder while it reads the page.
+class PageReadGuard {
+ public:
+  PageReadGuard();
+  ~PageReadGuard();
+  PageReadGuard(const PageReadGuard&) = delete;
+  PageReadGuard& operator=(const PageReadGuard&) = delete;
 };
 
 // The standard VGA default palette, built from its rules.

@@ -1,0 +1,68 @@
+#include "platform/housekeeping.h"
+
+#include "platform/keyboard.h"
+#include "platform/presentation.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr auto acq = std::memory_order_acquire;
+constexpr auto rel = std::memory_order_release;
+
+std::atomic<LockStateReader> lock_state_reader{nullptr};
+
+void report_lock(bool now_on, bool& was_on, std::int32_t code) {
+  if (now_on == was_on) return;
+  was_on = now_on;
+  if (now_on) key_press(code);
+  else key_release(code);
+}
+
+void sync_lock_keys() {
+  const LockStateReader reader = lock_state_reader.load(acq);
+  LockStates states{};
+  if (!reader || !reader(states)) return;
+  Keyboard& k = rt().keyboard;
+  report_lock(states.caps, k.caps_on, key::caps_lock);
+  report_lock(states.num, k.num_on, key::num_lock);
+  report_lock(states.scroll, k.scroll_on, key::scroll_lock);
+}
+
+}  // namespace
+
+void set_lock_state_reader(LockStateReader reader) { lock_state_reader.store(reader, rel); }
+
+bool shutdown_due_at_pass_start() { return rt().control.close_request.load(acq) != 0; }
+
+bool shutdown_due_after_sleeps() { return rt().control.program_ended.load(acq) != 0; }
+
+void housekeeping_pass() {
+  Housekeeping& h = rt().housekeeping;
+  h.round_parity = !h.round_parity;
+  if (h.round_parity) {
+    if (rt().presentation.auto_display_mode.load(acq) != 0) render_screen_to_frame();
+  } else {
+    sync_lock_keys();
+  }
+}
+
+void begin_shutdown() {
+  Control& c = rt().control;
+  c.exit_requested.store(1, rel);
+  c.attention_flag.store(1, rel);
+}
+
+bool shutdown_may_finish() { return rt().control.threads_done.load(acq) == 3; }
+
+void finish_shutdown() {
+  // The game opens no files, so there are none to close.
+  host().exit_process(0);
+  __builtin_unreachable();
+}
+
+bool timer_event_poll() {
+  Control& c = rt().control;
+  if (!c.exit_requested.load(acq)) return false;
+  c.threads_done.fetch_or(2, std::memory_order_acq_rel);
+  return true;
+}
