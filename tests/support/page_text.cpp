@@ -1,5 +1,7 @@
 #include "tests/support/page_text.h"
 
+#include <algorithm>
+
 #include "platform/font8x8.h"
 
 namespace {
@@ -48,4 +50,19 @@ std::string first_difference(const PageBytes& got, const PageBytes& want) {
       return "(" + std::to_string(k % page_width) + ", " + std::to_string(k / page_width) +
              "): got " + std::to_string(got[k]) + ", want " + std::to_string(want[k]);
   return "";
+}
+
+PageBytes page_from_rgb(const std::vector<std::uint32_t>& picture, std::initializer_list<int> colours,
+                        std::uint8_t unknown) {
+  const auto palette = default_palette();
+  PageBytes page;
+  page.fill(unknown);
+  const std::size_t n = std::min<std::size_t>(picture.size(), page.size());
+  for (std::size_t k = 0; k < n; ++k)
+    for (int c : colours)
+      if ((picture[k] & 0xFFFFFFu) == (palette[c] & 0xFFFFFFu)) {
+        page[k] = static_cast<std::uint8_t>(c);
+        break;
+      }
+  return page;
 }

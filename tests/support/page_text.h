@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/surface.h"
 
@@ -21,3 +23,9 @@ void paint_text(PageBytes& page, int row, int column, const std::string& text, i
 
 // Where two pages differ first, as "(x, y): got G, want W", or "" when equal.
 std::string first_difference(const PageBytes& got, const PageBytes& want);
+
+// A picture of the page (0xRRGGBB pixels, any alpha, 320 x 200) turned back
+// into colour indices: each pixel becomes the first of `colours` whose
+// default-palette entry it shows, or `unknown`.
+PageBytes page_from_rgb(const std::vector<std::uint32_t>& picture, std::initializer_list<int> colours,
+                        std::uint8_t unknown = 254);
