@@ -15,6 +15,9 @@ FrameExit run_frame(GameVars& g) {
   frame_start(g);
   status_lines(g);
   snake_step(g);
+  prey_appearance_rolls(g);
+  food_pellet_step(g);
+  prey_step(g);
   hunger_step(g);
   const FrameExit exit = end_of_frame_tests(g);
   if (exit != FrameExit::next_frame) return exit;

@@ -25,3 +25,8 @@ void snake_step(GameVars& g);
 void hunger_step(GameVars& g);
 FrameExit end_of_frame_tests(GameVars& g);
 void key_polling(GameVars& g);
+
+// Steps 7 to 9: the prey's appearance rolls, the food pellets, the prey.
+void prey_appearance_rolls(GameVars& g);
+void food_pellet_step(GameVars& g);
+void prey_step(GameVars& g);

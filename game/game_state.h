@@ -37,4 +37,18 @@ struct GameVars {
   float dropping_x = 0, dropping_y = 0;
   float thirst_timer = 0;
   float key_poll_count = 0;
+
+  // The food pellets: present 1 while placed; x 1 to 249, y 25 to 99 once placed.
+  float pellet_1_present = 0, pellet_1_x = 0, pellet_1_y = 0;
+  float pellet_2_present = 0, pellet_2_x = 0, pellet_2_y = 0;
+  float pellet_3_present = 0, pellet_3_x = 0, pellet_3_y = 0;
+  float pellet_4_present = 0, pellet_4_x = 0, pellet_4_y = 0;
+  float pellet_5_present = 0, pellet_5_x = 0, pellet_5_y = 0;
+
+  // The prey: present 1 while on the field; roll the last appearance roll (0
+  // shows it); x and y keep the last placement after the prey is eaten.
+  float prey_a_present = 0, prey_a_roll = 0, prey_a_x = 0, prey_a_y = 0;
+  float prey_b_present = 0, prey_b_roll = 0, prey_b_x = 0, prey_b_y = 0;
+  float prey_c_present = 0, prey_c_roll = 0, prey_c_x = 0, prey_c_y = 0;
+  float prey_d_present = 0, prey_d_roll = 0, prey_d_x = 0, prey_d_y = 0;
 };
