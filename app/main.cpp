@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "game/game.h"
+#include "platform/clock_random.h"
 #include "platform/host/glut_window.h"
 #include "platform/host/program_folder.h"
 #include "platform/host/real_host.h"
@@ -41,7 +42,7 @@ int main() {
 
   // The sound output device is opened here, before anything else.
   enter_program_folder();
-  // The clock's base is fixed here.
+  start_clock();
 
   // Detached: no thread is ever joined; the process exit ends them all.
   std::thread([] { game_main(); }).detach();
