@@ -9,8 +9,6 @@ namespace {
 constexpr auto acq = std::memory_order_acquire;
 constexpr auto rel = std::memory_order_release;
 
-std::atomic<LockStateReader> lock_state_reader{nullptr};
-
 void report_lock(bool now_on, bool& was_on, std::int32_t code) {
   if (now_on == was_on) return;
   was_on = now_on;
@@ -19,10 +17,16 @@ void report_lock(bool now_on, bool& was_on, std::int32_t code) {
 }
 
 void sync_lock_keys() {
-  const LockStateReader reader = lock_state_reader.load(acq);
+  const LockStateReader reader = rt().housekeeping.lock_state_reader.load(acq);
   LockStates states{};
   if (!reader || !reader(states)) return;
   Keyboard& k = rt().keyboard;
+  Housekeeping& h = rt().housekeeping;
+  if (!h.lock_states_known) {
+    h.lock_states_known = true;
+    k.caps_on = states.caps, k.num_on = states.num, k.scroll_on = states.scroll;
+    return;
+  }
   report_lock(states.caps, k.caps_on, key::caps_lock);
   report_lock(states.num, k.num_on, key::num_lock);
   report_lock(states.scroll, k.scroll_on, key::scroll_lock);
@@ -30,7 +34,7 @@ void sync_lock_keys() {
 
 }  // namespace
 
-void set_lock_state_reader(LockStateReader reader) { lock_state_reader.store(reader, rel); }
+void set_lock_state_reader(LockStateReader reader) { rt().housekeeping.lock_state_reader.store(reader, rel); }
 
 bool shutdown_due_at_pass_start() { return rt().control.close_request.load(acq) != 0; }
 

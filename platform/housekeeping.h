@@ -11,8 +11,20 @@
 //   begin_shutdown(); while (!shutdown_may_finish()) sleep 16 ms; finish_shutdown();
 #pragma once
 
+#include <atomic>
+
+// How the housekeeping thread learns the system's lock states; the window
+// layer installs it. Returns false when nothing can be known.
+struct LockStates { bool caps, num, scroll; };
+using LockStateReader = bool (*)(LockStates&);
+
 struct Housekeeping {
-  bool round_parity = false;
+  bool round_parity = false;  // housekeeping thread only
+  // The first reading of the lock states is where the record starts: a lock
+  // that is already on when the program starts was not switched on.
+  bool lock_states_known = false;
+  // Installed on the main thread, called on the housekeeping thread.
+  std::atomic<LockStateReader> lock_state_reader{nullptr};
 };
 
 bool shutdown_due_at_pass_start();  // close_request set
@@ -28,8 +40,4 @@ bool shutdown_may_finish();
 // Returns true once it has ended.
 bool timer_event_poll();
 
-// How the housekeeping thread learns the system's lock states; the window
-// layer installs it. Returns false when nothing can be known.
-struct LockStates { bool caps, num, scroll; };
-using LockStateReader = bool (*)(LockStates&);
 void set_lock_state_reader(LockStateReader reader);

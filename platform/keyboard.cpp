@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "platform/control.h"
@@ -243,7 +244,7 @@ void sleep_or_key(double seconds) {
     if (now < start) return;
     const double elapsed = now - start;
     if (elapsed >= wait) return;
-    const double remaining = std::max(1.0, static_cast<double>(static_cast<long long>(wait - elapsed)));
+    const double remaining = std::max(1.0, std::trunc(wait - elapsed));
     if (remaining > 9) {
       host().sleep_ms(9);
       continue;

@@ -85,7 +85,9 @@ void request_fullscreen() {
 void render_screen_to_frame() {
   Surface& page = rt().surface;
   Presentation& p = pr();
-  if (page.mode_change.load(acq) == 1 || page.mode == 0) {
+  // A mode change owns the page until it withdraws its request, acknowledged
+  // or not; a page not yet set up gives no frame.
+  if (page.mode_change.load(acq) != 0 || page.mode == 0) {
     end_of_frame_duties();
     return;
   }

@@ -134,9 +134,12 @@ void set_screen_mode(int mode) {
   }
   Surface& s = page();
   if (rt().presentation.auto_display_mode.load(std::memory_order_acquire) != 0) {
-    // Hold the frame builder off while the page is replaced.
+    // Hold the frame builder off while the page is replaced. A shutdown stops
+    // the builder, so it ends the wait too; the next statement check parks.
+    const Control& c = rt().control;
     s.mode_change.store(1, std::memory_order_release);
-    while (s.mode_change.load(std::memory_order_acquire) != 2) host().yield_thread();
+    while (s.mode_change.load(std::memory_order_acquire) != 2 && !c.exit_requested.load(std::memory_order_acquire))
+      host().yield_thread();
   }
   s.width = page_width;
   s.height = page_height;
