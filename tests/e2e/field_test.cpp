@@ -1,0 +1,168 @@
+// The real program under Xvfb: the food pellets and the prey on the screen of
+// play, and a pellet eaten when the test steers the snake's head onto one
+// that it found in a screenshot.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "tests/e2e/play_page.h"
+#include "tests/support/page_text.h"
+#include "tests/support/xsession.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Place = std::pair<int, int>;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// A screenshot back as colour indices, among the colours play can show.
+PageBytes indices_of(const Image& shot) {
+  static const int colours[] = {0, 2, 4, 6, 7, 10, 11, 15, 54, 55, 88, 120};
+  PageBytes page;
+  page.fill(254);
+  for (int y = 0; y < 200 && y < shot.height; ++y)
+    for (int x = 0; x < 320 && x < shot.width; ++x)
+      for (int c : colours)
+        if (shot.at(x, y) == vga_colour(c)) {
+          page[y * 320 + x] = static_cast<std::uint8_t>(c);
+          break;
+        }
+  return page;
+}
+
+bool in_field(int x, int y) { return x >= 1 && x <= 249 && y >= 25 && y <= 99; }
+
+std::set<Place> pellets_in(const PageBytes& page) {
+  std::set<Place> out;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (page[y * 320 + x] == 6) out.insert({x, y});
+  return out;
+}
+
+// A prey is one pixel of colour 10, 11, 7 or 15 in the field; the rat's body
+// is colour 7 too, but its pixels lie together with its tail of colour 88.
+std::set<Place> prey_in(const PageBytes& page) {
+  std::set<Place> out;
+  for (int y = 25; y <= 99; ++y)
+    for (int x = 1; x <= 249; ++x) {
+      const int c = page[y * 320 + x];
+      if (c != 10 && c != 11 && c != 7 && c != 15) continue;
+      bool beside_rat = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int n = page[(y + dy) * 320 + x + dx];
+          if ((dx || dy) && (n == 7 || n == 88)) beside_rat = true;
+        }
+      if (!beside_rat || c != 7) out.insert({x, y});
+    }
+  return out;
+}
+
+class Field : public ::testing::Test {
+ protected:
+  XSession x;
+  unsigned long window = 0;
+  Image last;
+
+  void start(const ProgramOptions& options = {}) {
+    window = play_page::start(x, options);
+    ASSERT_NE(window, 0u) << "no window; program said:\n" << x.program_output();
+  }
+  // Ends the title and the level title with a key each; play has begun when
+  // the field's colour 120 shows.
+  void into_play() {
+    ASSERT_TRUE(XSession::wait_until([&] { return x.screenshot_page().at(0, 0) == vga_colour(15); }, 10))
+        << "no title";
+    x.key("q");
+    ASSERT_TRUE(XSession::wait_until(
+        [&] {
+          last = x.screenshot_page();
+          return last.at(0, 100) == vga_colour(0) && last.at(0, 64) == vga_colour(15);
+        },
+        5))
+        << "no level title, kept as " << keep_image(last, "field-level-title");
+    x.key("q");
+    ASSERT_TRUE(XSession::wait_until(
+        [&] {
+          last = x.screenshot_page();
+          return last.at(300, 190) == vga_colour(120);
+        },
+        5))
+        << "no play, kept as " << keep_image(last, "field-play");
+  }
+  void close_and_expect_exit_zero() {
+    x.close_window(window);
+    const auto code = x.wait_exit(5);
+    ASSERT_TRUE(code.has_value()) << "still running 5 s after the close message";
+    EXPECT_EQ(*code, 0) << x.program_output();
+  }
+};
+
+TEST_F(Field, PelletsShowFromTheFirstFramesAndPreyWithinAMinute) {
+  start();
+  into_play();
+  last = x.screenshot_page();
+  const std::set<Place> pellets = pellets_in(indices_of(last));
+  keep_image(last, "field-pellets");
+  // Five, unless two share a pixel or a prey covers one.
+  EXPECT_GE(pellets.size(), 3u);
+  EXPECT_LE(pellets.size(), 5u);
+  for (auto [px, py] : pellets) EXPECT_TRUE(in_field(px, py)) << px << "," << py;
+
+  const auto play = Clock::now();
+  std::set<Place> prey;
+  while (prey.empty() && seconds_since(play) < 60) {
+    last = x.screenshot_page();
+    prey = prey_in(indices_of(last));
+  }
+  ASSERT_FALSE(prey.empty()) << "no prey within a minute, kept as " << keep_image(last, "field-no-prey");
+  std::printf("%zu pellets at the start of play; first prey seen %.1f s into play at (%d, %d)\n", pellets.size(),
+              seconds_since(play), prey.begin()->first, prey.begin()->second);
+  keep_image(last, "field-prey");
+  close_and_expect_exit_zero();
+}
+
+// The snake's rear end starts at (100, 50) heading right, its head 7 pixels
+// ahead; "y", "n", "g" and "j" move it a pixel without turning.
+TEST_F(Field, SteeringTheHeadOntoAPelletEatsIt) {
+  start();
+  into_play();
+  const PageBytes before = indices_of(x.screenshot_page());
+  const std::set<Place> pellets = pellets_in(before);
+  ASSERT_FALSE(pellets.empty());
+  // The pellet nearest the head.
+  Place target = *pellets.begin();
+  auto distance = [](Place p) { return std::abs(p.first - 107) + std::abs(p.second - 50); };
+  for (Place p : pellets)
+    if (distance(p) < distance(target)) target = p;
+
+  std::string keys;
+  const int dx = target.first - 107, dy = target.second - 50;
+  keys.append(static_cast<std::size_t>(std::abs(dy)), dy > 0 ? 'n' : 'y');
+  keys.append(static_cast<std::size_t>(std::abs(dx)), dx > 0 ? 'j' : 'g');
+  x.type(keys, 20);
+
+  std::string food;
+  const bool eaten = XSession::wait_until(
+      [&] {
+        last = x.screenshot_page();
+        const PageBytes now = indices_of(last);
+        food = row_text(now, 2, 15, 120);
+        return now[target.second * 320 + target.first] == 4 && food.rfind("||SNAKE HEALTH| FOOD: 650 ", 0) != 0;
+      },
+      5);
+  ASSERT_TRUE(eaten) << "the head at (" << target.first << ", " << target.second << ") after \"" << keys
+                     << "\"; row 2 reads \"" << food << "\"; kept as " << keep_image(last, "field-steered");
+  std::printf("steered %zu keys to the pellet at (%d, %d); row 2 reads \"%s\"\n", keys.size(), target.first,
+              target.second, food.c_str());
+  keep_image(last, "field-eaten");
+  close_and_expect_exit_zero();
+}
+
+}  // namespace
