@@ -14,7 +14,9 @@
 FrameExit run_frame(GameVars& g) {
   frame_start(g);
   status_lines(g);
+  pools_step(g);
   snake_step(g);
+  rat_step(g);
   prey_appearance_rolls(g);
   food_pellet_step(g);
   prey_step(g);

@@ -26,6 +26,11 @@ void hunger_step(GameVars& g);
 FrameExit end_of_frame_tests(GameVars& g);
 void key_polling(GameVars& g);
 
+// Steps 3, 5 and 6: the pools with drinking, the swallow bulge, the rat.
+void pools_step(GameVars& g);
+void bulge_step(GameVars& g);
+void rat_step(GameVars& g);
+
 // Steps 7 to 9: the prey's appearance rolls, the food pellets, the prey.
 void prey_appearance_rolls(GameVars& g);
 void food_pellet_step(GameVars& g);

@@ -51,4 +51,20 @@ struct GameVars {
   float prey_b_present = 0, prey_b_roll = 0, prey_b_x = 0, prey_b_y = 0;
   float prey_c_present = 0, prey_c_roll = 0, prey_c_x = 0, prey_c_y = 0;
   float prey_d_present = 0, prey_d_roll = 0, prey_d_x = 0, prey_d_y = 0;
+
+  // The pools: the shimmer's count and phase, the two row colours (0 until
+  // the first shimmer step), and frames in a row with the mouth in a pool.
+  float shimmer_counter = 0, shimmer_phase = 0;
+  float pool_colour_even = 0, pool_colour_odd = 0;
+  float drink_counter = 0;
+
+  // The swallow bulge: on 1 for four drawn frames; drawn from (bulge_x, bulge_y).
+  float bulge_active = 0, bulge_frames = 0;
+  float bulge_x = 0, bulge_y = 0;
+
+  // The rat: side 0 top, 1 bottom, 2 left, 3 right; heading 0 none, 1 down,
+  // 2 up, 3 right, 4 left; (rat_x, rat_y) the top-left of its body's box.
+  float rat_timer = 0, rat_side = 0;
+  float rat_x = 0, rat_y = 0;
+  float rat_heading = 0, rat_step_counter = 0;
 };
