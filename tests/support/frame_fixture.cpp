@@ -7,6 +7,23 @@
 FrameTest::FrameTest() {
   start_up(g);
   g.points_needed = 1e9f;
+  // Every pellet and prey present off the page, where no mouth comes: they
+  // are neither drawn nor placed again, so they draw no random numbers. A
+  // prey that a test has eaten comes back only on the rarest roll.
+  float* const items[][3] = {
+      {&g.pellet_1_present, &g.pellet_1_x, &g.pellet_1_y}, {&g.pellet_2_present, &g.pellet_2_x, &g.pellet_2_y},
+      {&g.pellet_3_present, &g.pellet_3_x, &g.pellet_3_y}, {&g.pellet_4_present, &g.pellet_4_x, &g.pellet_4_y},
+      {&g.pellet_5_present, &g.pellet_5_x, &g.pellet_5_y}, {&g.prey_a_present, &g.prey_a_x, &g.prey_a_y},
+      {&g.prey_b_present, &g.prey_b_x, &g.prey_b_y},       {&g.prey_c_present, &g.prey_c_x, &g.prey_c_y},
+      {&g.prey_d_present, &g.prey_d_x, &g.prey_d_y},
+  };
+  float y = -1000;
+  for (auto& item : items) {
+    *item[0] = 1;
+    *item[1] = -1000;
+    *item[2] = y++;
+  }
+  g.prey_a_odds = g.prey_b_odds = g.prey_c_odds = g.prey_d_odds = 6600;
 }
 
 void FrameTest::frame() {

@@ -1,6 +1,6 @@
 // Whole frames of the frame loop on the simulated host: the game's variables
-// as start-up leaves them, a level target out of reach, and a clock that a
-// test can pin to a time of day.
+// as start-up leaves them, a level target out of reach, the pellets and prey
+// out of the way, and a clock that a test can pin to a time of day.
 #pragma once
 
 #include <cstdint>
