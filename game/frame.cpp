@@ -16,6 +16,7 @@ FrameExit run_frame(GameVars& g) {
   status_lines(g);
   pools_step(g);
   snake_step(g);
+  bulge_step(g);
   rat_step(g);
   prey_appearance_rolls(g);
   food_pellet_step(g);
