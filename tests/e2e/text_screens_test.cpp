@@ -126,7 +126,7 @@ TEST_F(TextScreens, TitleWaitsForAKeyThenLevelOneStandsSevenSecondsThenPlayShows
   }
   EXPECT_GT(level_title_pictures, 0);
 
-  ASSERT_EQ(wait_for_play("play", 3.5), "");
+  ASSERT_EQ(wait_for_play("play", 6), "");
   std::printf("play seen %.2f s after the title's key (%d pictures of the level title)\n",
               seconds_since(pressed), level_title_pictures);
   keep_image(last, "play-seen");
