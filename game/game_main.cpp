@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "game/statement.h"
+#include "platform/control.h"
 #include "platform/presentation.h"
 #include "platform/surface.h"
 
@@ -52,6 +53,7 @@ void game_main(GameVars& g) {
 
 void game_main() {
   set_extended_precision();
+  install_float_trap_handler();
   auto vars = std::make_unique<GameVars>();
   game_main(*vars);
 }

@@ -1,6 +1,8 @@
 #include "platform/control.h"
 
+#include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/runtime.h"
@@ -12,19 +14,21 @@ constexpr auto rel = std::memory_order_release;
 
 bool is_critical(std::int32_t code) { return code == 11 || (code >= 502 && code <= 518); }
 
+// Out of memory is one of the reasons to be here, so the texts live in fixed
+// buffers, and a box that cannot be shown for want of memory ends the
+// process all the same.
 [[noreturn]] void critical_error(std::int32_t code) {
-  std::string caption;
-  const char* text;
-  if (code == 11) {
-    caption = "Critical Error";
-    text = "Division by zero";
-  } else {
-    caption = "Critical Error #" + std::to_string(code - 500);
+  char caption[32] = "Critical Error";
+  const char* text = "Division by zero";
+  if (code != 11) {
+    std::snprintf(caption, sizeof caption, "Critical Error #%d", static_cast<int>(code - 500));
     text = "Out of memory";
   }
-  host().message_box(caption, text, BoxButtons::ok);
+  try {
+    host().message_box(caption, text, BoxButtons::ok);
+  } catch (const std::bad_alloc&) {
+  }
   host().exit_process(critical_error_exit_code);
-  __builtin_unreachable();
 }
 
 }  // namespace
@@ -61,12 +65,18 @@ void after_statement_check(std::int32_t line) {
 void show_error_dialog(std::int32_t line) {
   Control& c = rt().control;
   const std::uint32_t code = c.current_error.load(acq);
-  char text[160];
-  char caption[48];
-  std::snprintf(text, sizeof text, "Line: %u (in %s)\n%s%s", static_cast<unsigned>(line),
-                "main module", runtime_error_message(code), "\nContinue?");
-  std::snprintf(caption, sizeof caption, "%s%u", "Unhandled Error #", code);
-  if (host().message_box(caption, text, BoxButtons::yes_no) == BoxAnswer::yes) {
+  BoxAnswer answer;
+  try {
+    const std::string text = "Line: " + std::to_string(static_cast<std::uint32_t>(line)) + " (in main module)\n" +
+                             runtime_error_message(code) + "\nContinue?";
+    const std::string caption = "Unhandled Error #" + std::to_string(code);
+    answer = host().message_box(caption, text, BoxButtons::yes_no);
+  } catch (const std::bad_alloc&) {
+    // Without its texts the box cannot ask; carrying on past an unshown
+    // error would hide it, so the program ends as after a critical error.
+    host().exit_process(critical_error_exit_code);
+  }
+  if (answer == BoxAnswer::yes) {
     c.current_error.store(0, rel);
     return;
   }
@@ -78,4 +88,13 @@ void park_program_thread() {
   Control& c = rt().control;
   c.threads_done.fetch_or(1, std::memory_order_acq_rel);
   for (;;) host().sleep_ms(16);
+}
+
+void float_trap_handler(int) { raise_runtime_error(11); }
+
+void install_float_trap_handler() {
+  struct sigaction action {};
+  action.sa_handler = float_trap_handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
 }

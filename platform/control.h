@@ -38,6 +38,11 @@ void show_error_dialog(std::int32_t line);
 // Marks the game thread as stopped and sleeps until the process exit.
 [[noreturn]] void park_program_thread();
 
+// The handler of the floating-point signal: a trap is the critical error 11.
+void float_trap_handler(int signal);
+// Makes float_trap_handler the process's handler of SIGFPE; once, at start-up.
+void install_float_trap_handler();
+
 // The message the error box shows for a run-time error code.
 const char* runtime_error_message(std::uint32_t code);
 
