@@ -5,12 +5,21 @@
 #include <new>
 #include <string>
 
+#include "platform/keyboard.h"
+#include "platform/presentation.h"
 #include "platform/runtime.h"
+#include "platform/text.h"
 
 namespace {
 
 constexpr auto acq = std::memory_order_acquire;
 constexpr auto rel = std::memory_order_release;
+
+// exit_process does not return; the compiler cannot see that through a virtual call.
+[[noreturn]] void exit_now(int code) {
+  host().exit_process(code);
+  __builtin_unreachable();
+}
 
 bool is_critical(std::int32_t code) { return code == 11 || (code >= 502 && code <= 518); }
 
@@ -28,7 +37,7 @@ bool is_critical(std::int32_t code) { return code == 11 || (code >= 502 && code 
     host().message_box(caption, text, BoxButtons::ok);
   } catch (const std::bad_alloc&) {
   }
-  host().exit_process(critical_error_exit_code);
+  exit_now(critical_error_exit_code);
 }
 
 }  // namespace
@@ -65,7 +74,7 @@ void after_statement_check(std::int32_t line) {
 void show_error_dialog(std::int32_t line) {
   Control& c = rt().control;
   const std::uint32_t code = c.current_error.load(acq);
-  BoxAnswer answer;
+  BoxAnswer answer = BoxAnswer::no;
   try {
     const std::string text = "Line: " + std::to_string(static_cast<std::uint32_t>(line)) + " (in main module)\n" +
                              runtime_error_message(code) + "\nContinue?";
@@ -74,7 +83,7 @@ void show_error_dialog(std::int32_t line) {
   } catch (const std::bad_alloc&) {
     // Without its texts the box cannot ask; carrying on past an unshown
     // error would hide it, so the program ends as after a critical error.
-    host().exit_process(critical_error_exit_code);
+    exit_now(critical_error_exit_code);
   }
   if (answer == BoxAnswer::yes) {
     c.current_error.store(0, rel);
@@ -88,6 +97,30 @@ void park_program_thread() {
   Control& c = rt().control;
   c.threads_done.fetch_or(1, std::memory_order_acq_rel);
   for (;;) host().sleep_ms(16);
+}
+
+void end_statement() {
+  Control& c = rt().control;
+  Surface& page = rt().surface;
+  // No file is open and the page drawn on is the page shown, so the message
+  // comes next: row 25 alone scrolls, and the one line break clears it.
+  const auto rows = static_cast<std::int16_t>(page.height / page.cell_height);
+  page.scroll_top = page.scroll_bottom = rows;
+  page.cursor_row = rows;
+  page.cursor_column = 1;
+  page.wrap_pending = false;
+  print_text("", true);
+  print_text("Press any key to continue", false);
+  // Keys typed before the message do not answer it.
+  while (!read_key_string().empty()) host().yield_thread();
+  autodisplay_on();
+  for (;;) {
+    host().sleep_ms(100);
+    if (c.exit_requested.load(acq)) park_program_thread();
+    if (!read_key_string().empty()) break;
+  }
+  c.program_ended.store(1, rel);
+  park_program_thread();
 }
 
 void float_trap_handler(int) { raise_runtime_error(11); }

@@ -38,6 +38,10 @@ void show_error_dialog(std::int32_t line);
 // Marks the game thread as stopped and sleeps until the process exit.
 [[noreturn]] void park_program_thread();
 
+// The game's last statement: "Press any key to continue" on row 25, a wait
+// for one new key, then the program ends (exit code 0, by the shutdown).
+[[noreturn]] void end_statement();
+
 // The handler of the floating-point signal: a trap is the critical error 11.
 void float_trap_handler(int signal);
 // Makes float_trap_handler the process's handler of SIGFPE; once, at start-up.

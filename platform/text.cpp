@@ -62,9 +62,10 @@ void locate_cursor(std::int32_t row, std::int32_t column) {
   s.wrap_pending = false;
 }
 
-void print_text(const std::string& text, bool end_line) {
+void print_text(const std::string& text, bool end_line) { print_text(page(), text, end_line); }
+
+void print_text(Surface& s, const std::string& text, bool end_line) {
   if (error_pending()) return;
-  Surface& s = page();
   if (s.wrap_pending) {
     if (!text.empty()) {
       s.wrap_pending = false;

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/surface.h"
+
 inline constexpr int text_columns = 40;
 inline constexpr int text_rows = 25;
 
@@ -20,6 +22,8 @@ void locate_cursor(std::int32_t row, std::int32_t column);
 // more follows. Byte 7 draws nothing and sleeps 250 ms. With `end_line` the
 // print ends with exactly one line break.
 void print_text(const std::string& text, bool end_line);
+// The same on another page with its own text state (the line input's work page).
+void print_text(Surface& page, const std::string& text, bool end_line);
 
 // Starts a new line first when `item` would cross column 40 from the cursor;
 // never in column 1 or while a line break is owed.

@@ -11,15 +11,12 @@
 namespace {
 
 thread_local bool armed = false;
+thread_local std::size_t smallest_failing = 0;
 thread_local std::size_t allowance = 0;
-thread_local std::size_t refusals = 0;
 
 void* allocate(std::size_t size) {
-  if (armed) {
-    if (allowance == 0) {
-      ++refusals;
-      return nullptr;
-    }
+  if (armed && size >= smallest_failing) {
+    if (allowance == 0) return nullptr;
     --allowance;
   }
   return std::malloc(size ? size : 1);
@@ -27,15 +24,13 @@ void* allocate(std::size_t size) {
 
 }  // namespace
 
-FailingAllocations::FailingAllocations(std::size_t allowed) {
+FailingAllocations::FailingAllocations(std::size_t at_least, std::size_t allowed) {
+  smallest_failing = at_least;
   allowance = allowed;
-  refusals = 0;
   armed = true;
 }
 
 FailingAllocations::~FailingAllocations() { armed = false; }
-
-std::size_t FailingAllocations::refused() const { return refusals; }
 
 void* operator new(std::size_t size) {
   if (void* p = allocate(size)) return p;
