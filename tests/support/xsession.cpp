@@ -442,6 +442,10 @@ void XSession::key_down(const std::string& keys) { run_tool({"xdotool", "keydown
 
 void XSession::key_up(const std::string& keys) { run_tool({"xdotool", "keyup", keys}); }
 
+void XSession::click(int x, int y) {
+  run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
 void XSession::type(const std::string& text, int delay_ms) {
   run_tool({"xdotool", "type", "--delay", std::to_string(delay_ms), "--", text});
 }

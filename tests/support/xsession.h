@@ -117,6 +117,8 @@ class XSession {
   void key(const std::string& keys);
   void key_down(const std::string& keys);
   void key_up(const std::string& keys);
+  // A click of the left mouse button at a point of the screen.
+  void click(int x, int y);
   // Types a text, character by character, `delay_ms` apart.
   void type(const std::string& text, int delay_ms = 30);
 

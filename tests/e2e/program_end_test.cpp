@@ -1,0 +1,122 @@
+// The roads out of the real program under Xvfb, and the pause: the window's
+// close message, Alt+F4 and Break end the process with exit code 0 within a
+// second wherever the game is, and Pause freezes the picture.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/e2e/screen_text.h"
+#include "tests/support/xsession.h"
+
+namespace {
+
+constexpr int field_colour = 120;
+
+void pause_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+bool playing(XSession& x) {
+  return XSession::wait_until(
+      [&] {
+        const Image page = x.screenshot_page();
+        return page.at(300, 190) == vga_colour(field_colour) && page.at(5, 120) == vga_colour(field_colour);
+      },
+      15, 0.1);
+}
+
+// From the title through the level title into the frame loop.
+bool start_playing(XSession& x) {
+  x.key("k");  // ends the title's wait
+  pause_for(0.5);
+  x.key("k");  // ends the level title's wait
+  return playing(x);
+}
+
+struct Place {
+  const char* name;
+  const char* program;
+  const char* probe;                      // for the probe build
+  std::function<bool(XSession&)> reach;   // false when the place was not reached
+};
+
+struct Road {
+  const char* name;
+  const char* keys;  // empty: the close message
+};
+
+TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
+  const Place places[] = {
+      {"at the title", TW_PROGRAM, "", [](XSession& x) { return screen_text::wait_for_row(x, 6, "PRESS ANY KEY TO START GAME", 15, 0); }},
+      {"during play", TW_PROGRAM, "", start_playing},
+      {"while paused", TW_PROGRAM, "",
+       [](XSession& x) {
+         if (!start_playing(x)) return false;
+         x.key("Pause");
+         pause_for(0.3);
+         return true;
+       }},
+      {"during a line input", TW_ERROR_PROBE, "prompt",
+       [](XSession& x) {
+         x.type("ab");
+         return screen_text::wait_for_row(x, 2, "? ab", 15, 1);
+       }},
+      {"during the end statement's wait", TW_ERROR_PROBE, "",
+       [](XSession& x) { return screen_text::wait_for_row(x, 25, "Press any key to continue", 15, 1); }},
+  };
+  const Road roads[] = {{"the close message", ""}, {"Break", "ctrl+Pause"}, {"Alt+F4", "alt+F4"}};
+  for (const Place& place : places) {
+    for (const Road& road : roads) {
+      SCOPED_TRACE(std::string(road.name) + " " + place.name);
+      XSession x;
+      ProgramOptions options;
+      if (*place.probe) options.environment = {{"TW_PROBE", place.probe}};
+      x.start_program(place.program, options);
+      const unsigned long window = x.wait_for_window("Untitled", 20);
+      ASSERT_NE(window, 0u) << x.program_output();
+      ASSERT_TRUE(place.reach(x)) << "never got there; " << keep_image(x.screenshot_page(), "program-end");
+      ASSERT_TRUE(x.program_running());
+
+      const auto sent = std::chrono::steady_clock::now();
+      if (*road.keys)
+        x.key(road.keys);
+      else
+        x.close_window(window);
+      const auto code = x.wait_exit(1.0);
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+      ASSERT_TRUE(code.has_value()) << "still running a second later";
+      EXPECT_EQ(*code, 0) << x.program_output();
+      EXPECT_LT(took, 1.0);
+    }
+  }
+}
+
+TEST(Pause, FreezesThePictureUntilTheNextKey) {
+  XSession x;
+  x.start_program(TW_PROGRAM);
+  ASSERT_NE(x.wait_for_window("Untitled", 20), 0u);
+  ASSERT_TRUE(start_playing(x)) << keep_image(x.screenshot_page(), "pause");
+  // Thirst takes one water every 100 frames, so the status line changes
+  // at least once in any 2.5 s of play.
+  const Image playing_before = x.screenshot_page();
+  pause_for(2.5);
+  EXPECT_TRUE(compare_images(x.screenshot_page(), playing_before)) << "play changes the picture";
+
+  x.key("Pause");
+  pause_for(0.3);
+  const Image paused = x.screenshot_page();
+  pause_for(1.0);
+  const Image a_second_later = x.screenshot_page();
+  const ImageDiff frozen = compare_images(a_second_later, paused);
+  EXPECT_FALSE(frozen) << describe(frozen);
+  pause_for(1.5);
+  EXPECT_FALSE(compare_images(x.screenshot_page(), paused)) << "still frozen 2.5 s on";
+
+  x.key("k");
+  pause_for(2.5);
+  EXPECT_TRUE(compare_images(x.screenshot_page(), paused)) << "a key resumes play";
+  x.key("ctrl+Pause");
+  EXPECT_EQ(x.wait_exit(2).value_or(-1), 0);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// A test-only build of the program: the real process entry, runtime and
+// window with a small game of its own in place of the real one, which meets
+// the run-time and critical errors, the prompt and the end statement on
+// purpose, for the end-to-end tests. TW_PROBE chooses which; the shipped
+// program is not built from this file.
+#include <cfenv>
+#include <cstdlib>
+#include <string>
+
+#include "game/game.h"
+#include "game/statement.h"
+#include "platform/control.h"
+#include "platform/line_input.h"
+#include "platform/presentation.h"
+#include "platform/surface.h"
+#include "platform/text.h"
+
+void game_main() {
+  install_float_trap_handler();
+  const char* chosen = std::getenv("TW_PROBE");
+  const std::string probe = chosen ? chosen : "";
+  set_screen_mode(13); at(1);
+  request_fullscreen(); at(2);
+  set_text_colors(15, 1); at(3);
+  clear_screen(); at(4);
+  print_text("PROBE " + probe, true); at(5);
+  if (probe == "error") {
+    raise_runtime_error(5); at(709);
+    print_text("GOING ON", true); at(710);
+  } else if (probe == "trap") {
+    feenableexcept(FE_DIVBYZERO);
+    volatile double zero = 0;
+    volatile double quotient = 1 / zero;
+    (void)quotient;
+  } else if (probe == "memory") {
+    raise_runtime_error(516); at(6);
+  } else if (probe == "prompt") {
+    std::string answer;
+    prompt_statement(answer); at(671);
+    print_text("ANSWER " + answer, true); at(672);
+  }
+  end_statement();
+}
