@@ -103,7 +103,7 @@ class Box {
     XSetWindowAttributes a{};
     a.background_pixel = face_;
     a.border_pixel = ink_;
-    a.event_mask = ExposureMask | VisibilityChangeMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    a.event_mask = ExposureMask | VisibilityChangeMask | FocusChangeMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
     win_ = XCreateWindow(d_, root, x, y, width_, height_, 1, CopyFromParent, InputOutput, CopyFromParent,
                          CWBackPixel | CWBorderPixel | CWEventMask, &a);
     describe_to_window_manager(x, y);
@@ -123,6 +123,11 @@ class Box {
           // with one, the window manager does (and our window may not be
           // viewable yet when this arrives).
           if (bare_server_) XSetInputFocus(d_, win_, RevertToParent, CurrentTime);
+          break;
+        case FocusOut:
+          // Modal on a bare server too: the keyboard comes back to the box.
+          if (bare_server_ && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior)
+            XSetInputFocus(d_, win_, RevertToParent, CurrentTime);
           break;
         case VisibilityNotify:
           // System-modal: on a bare server nothing else keeps the box on top.

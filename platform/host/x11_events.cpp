@@ -29,10 +29,14 @@ Atom wm_delete_window = 0;
 // connection, before the event is queued. Returning False drops it, so
 // FreeGLUT never sees the close message. No Xlib call may be made here: the
 // connection is in the middle of reading.
+bool is_close_message(const XEvent* event) {
+  return event->type == ClientMessage && event->xclient.message_type == wm_protocols &&
+         event->xclient.format == 32 && static_cast<Atom>(event->xclient.data.l[0]) == wm_delete_window;
+}
+
 Bool close_message_hook(Display* display, XEvent* event, xEvent* wire) {
   const Bool keep = previous_converter(display, event, wire);
-  if (keep && event->type == ClientMessage && event->xclient.message_type == wm_protocols &&
-      event->xclient.format == 32 && static_cast<Atom>(event->xclient.data.l[0]) == wm_delete_window) {
+  if (keep && is_close_message(event)) {
     window_event_hook(WindowEvent::close_message);
     return False;
   }
@@ -109,6 +113,12 @@ void attach_window_events() {
   wm_protocols = XInternAtom(glut_display, "WM_PROTOCOLS", False);
   wm_delete_window = XInternAtom(glut_display, "WM_DELETE_WINDOW", False);
   previous_converter = XESetWireToEvent(glut_display, ClientMessage, close_message_hook);
+  // The window was mapped before the hook was in place, so a close message
+  // may already wait in the queue; it is taken out the same way.
+  XEvent queued;
+  while (XCheckIfEvent(
+      glut_display, &queued, [](Display*, XEvent* e, XPointer) -> Bool { return is_close_message(e); }, nullptr))
+    window_event_hook(WindowEvent::close_message);
 
   side.display = XOpenDisplay(DisplayString(glut_display));
   if (!side.display) return;

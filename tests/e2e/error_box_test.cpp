@@ -54,7 +54,8 @@ TEST(ErrorBox, ShowsTheErrorAndTakesTheAnswerByKeyOrMouse) {
   for (const Answer& a : answers) {
     SCOPED_TRACE(a.name);
     XSession x;
-    ASSERT_NE(start_probe(x, "error"), 0u) << x.program_output();
+    const unsigned long window = start_probe(x, "error");
+    ASSERT_NE(window, 0u) << x.program_output();
     const unsigned long box = x.wait_for_window("Unhandled Error #5", 10);
     ASSERT_NE(box, 0u) << x.program_output();
     const auto g = x.window_geometry(box);
@@ -67,6 +68,8 @@ TEST(ErrorBox, ShowsTheErrorAndTakesTheAnswerByKeyOrMouse) {
     EXPECT_GT(count_colour(shot, *g, {0, 0, 0}, 20, g->height), 300) << "text and buttons, see " << kept;
     EXPECT_TRUE(screen_text::wait_for_row(x, 1, "PROBE error", fg, bg)) << "the page stays behind the box";
 
+    // Modal: the box takes the keyboard back from the game window.
+    x.focus_window(window);
     a.give(x, *g);
     if (a.yes) {
       EXPECT_TRUE(screen_text::wait_for_row(x, 2, "GOING ON", fg, bg)) << "the next statement ran";
