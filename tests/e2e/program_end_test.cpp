@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "tests/e2e/screen_text.h"
@@ -91,30 +92,41 @@ TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
   }
 }
 
-TEST(Pause, FreezesThePictureUntilTheNextKey) {
+// Where the head of a snake heading right is: a pixel of colour 4 after
+// seven of colour 2.
+std::optional<int> head_x_heading_right(const Image& page, int y) {
+  for (int x = 7; x < page.width; ++x) {
+    if (!(page.at(x, y) == vga_colour(4))) continue;
+    bool body = true;
+    for (int i = 1; i <= 7; ++i) body = body && page.at(x - i, y) == vga_colour(2);
+    if (body) return x;
+  }
+  return std::nullopt;
+}
+
+TEST(Pause, FreezesThePictureAndTheNextKeyOnlyResumes) {
   XSession x;
   x.start_program(TW_PROGRAM);
   ASSERT_NE(x.wait_for_window("Untitled", 20), 0u);
   ASSERT_TRUE(start_playing(x)) << keep_image(x.screenshot_page(), "pause");
-  // Thirst takes one water every 100 frames, so the status line changes
-  // at least once in any 2.5 s of play.
-  const Image playing_before = x.screenshot_page();
-  pause_for(2.5);
-  EXPECT_TRUE(compare_images(x.screenshot_page(), playing_before)) << "play changes the picture";
+  const auto head = head_x_heading_right(x.screenshot_page(), 50);
+  ASSERT_TRUE(head) << "the snake starts heading right on row 50";
 
   x.key("Pause");
   pause_for(0.3);
   const Image paused = x.screenshot_page();
   pause_for(1.0);
-  const Image a_second_later = x.screenshot_page();
-  const ImageDiff frozen = compare_images(a_second_later, paused);
+  const ImageDiff frozen = compare_images(x.screenshot_page(), paused);
   EXPECT_FALSE(frozen) << describe(frozen);
-  pause_for(1.5);
-  EXPECT_FALSE(compare_images(x.screenshot_page(), paused)) << "still frozen 2.5 s on";
 
-  x.key("k");
-  pause_for(2.5);
-  EXPECT_TRUE(compare_images(x.screenshot_page(), paused)) << "a key resumes play";
+  // The first "d" resumes and moves nothing; the two after it move the snake.
+  x.key("d");
+  x.key("d d");
+  std::optional<int> now;
+  EXPECT_TRUE(XSession::wait_until([&] { return (now = head_x_heading_right(x.screenshot_page(), 50)) == *head + 2; }, 5))
+      << "head at " << now.value_or(-1) << ", started at " << *head;
+  pause_for(0.5);
+  EXPECT_EQ(head_x_heading_right(x.screenshot_page(), 50), *head + 2);
   x.key("ctrl+Pause");
   EXPECT_EQ(x.wait_exit(2).value_or(-1), 0);
 }
