@@ -48,6 +48,7 @@ TEST(Threads, TsanReportsNothingThroughPlayAndClose) {
                        "/tests/support/tsan.supp"}};
   const unsigned long window = play_page::start(x, options);
   ASSERT_NE(window, 0u) << x.program_output();
+  ASSERT_EQ(play_page::reach_play(x, 20), "");
 
   x.key("d d d w a x");
   x.key("alt+Return alt+Return alt+Return alt+Return alt+Return");

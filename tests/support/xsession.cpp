@@ -119,7 +119,7 @@ Rgb vga_colour(int index) {
   return {static_cast<std::uint8_t>(e >> 16), static_cast<std::uint8_t>(e >> 8), static_cast<std::uint8_t>(e)};
 }
 
-Image page_image(const std::vector<std::uint8_t>& indices) {
+Image page_image(std::span<const std::uint8_t> indices) {
   Image img(page_width, page_height);
   for (std::size_t i = 0; i < img.pixels.size() && i < indices.size(); ++i) img.pixels[i] = vga_colour(indices[i]);
   return img;
@@ -158,6 +158,18 @@ ImageDiff compare_scaled(const Image& screen, Rect area, const Image& page) {
     }
   }
   return d;
+}
+
+Image downsample(const Image& screen, Rect area, int width, int height) {
+  Image out(width, height);
+  if (area.width <= 0 || area.height <= 0 || area.x < 0 || area.y < 0 || area.x + area.width > screen.width ||
+      area.y + area.height > screen.height)
+    return out;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      out.at(x, y) = screen.at(area.x + static_cast<int>((2L * x + 1) * area.width / (2L * width)),
+                               area.y + static_cast<int>((2L * y + 1) * area.height / (2L * height)));
+  return out;
 }
 
 std::string describe(const ImageDiff& d) {
@@ -457,11 +469,8 @@ Image XSession::screenshot() {
 }
 
 Image XSession::screenshot_page() {
-  const std::string shot = work_dir_ + "/screen.ppm";
-  write_file(shot, run_tool({"import", "-window", "root", "-depth", "8", "ppm:-"}));
-  const auto img = read_ppm(run_tool({"convert", shot, "-sample", "320x200!", "-depth", "8", "ppm:-"}));
-  if (!img) throw std::runtime_error("unreadable screenshot");
-  return *img;
+  const Image screen = screenshot();
+  return downsample(screen, {0, 0, screen.width, screen.height});
 }
 
 bool XSession::wait_until(const std::function<bool()>& condition, double timeout_s, double poll_s) {

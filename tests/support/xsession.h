@@ -1,7 +1,7 @@
 // End-to-end runs of the real program: an Xvfb of our own on a free display,
 // the program started on it with its sound routed by an OpenAL Soft config
 // that the session writes, keys through xdotool, screenshots through
-// ImageMagick, and everything stopped and removed when the session ends,
+// ImageMagick's import, and everything stopped and removed when the session ends,
 // also when a test fails half-way.
 //
 //   XSession x;                                 // Xvfb 1280x800x24
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +41,7 @@ struct Image {
 // The colour of a page colour index in the VGA default palette.
 Rgb vga_colour(int index);
 // A 320x200 page of palette indices as the screen should show it.
-Image page_image(const std::vector<std::uint8_t>& indices);
+Image page_image(std::span<const std::uint8_t> indices);
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -60,6 +61,9 @@ ImageDiff compare_images(const Image& got, const Image& want);
 // exactly and a filtered or shifted one does not.
 ImageDiff compare_scaled(const Image& screen, Rect area, const Image& page);
 std::string describe(const ImageDiff& d);
+// The `area` of a screenshot sampled down to width x height at the pixels'
+// centres: the page that a picture scaled without filtering shows.
+Image downsample(const Image& screen, Rect area, int width = 320, int height = 200);
 
 // Reads a binary PPM (P6, maxval 255).
 std::optional<Image> read_ppm(const std::string& bytes);
@@ -124,7 +128,9 @@ class XSession {
 
   // The whole screen.
   Image screenshot();
-  // The screen sampled down to the 320x200 page (ImageMagick -sample).
+  // The whole screen sampled down to the 320x200 page at the pixels'
+  // centres, as the window's texture samples the page: a picture stretched
+  // without filtering gives the page back exactly, whatever the scale.
   Image screenshot_page();
 
   // Polls `condition` every `poll_s` until it holds or `timeout_s` passed.
