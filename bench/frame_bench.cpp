@@ -4,7 +4,7 @@
 // own work per frame, to hold against the 16.67 ms a frame has at 60 frames a
 // second. Key polling's 6000 reads dominate; in the real program each read
 // yields the processor once, so the same frame with real yields is measured
-// too, beside the baseline of 6000 bare yields.
+// too; the frames benchmark measures 6000 bare yields as its baseline.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -60,11 +60,5 @@ void BM_WholeFrameWithRealYields(benchmark::State& state) {
   for (auto _ : state) fixture.frame();
 }
 BENCHMARK(BM_WholeFrameWithRealYields)->Unit(benchmark::kMillisecond);
-
-void BM_SixThousandYields_Baseline(benchmark::State& state) {
-  for (auto _ : state)
-    for (int i = 0; i < 6000; ++i) sched_yield();
-}
-BENCHMARK(BM_SixThousandYields_Baseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
