@@ -9,6 +9,7 @@
 #include "platform/housekeeping.h"
 #include "platform/keyboard.h"
 #include "platform/presentation.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 #include "platform/timing.h"
 
@@ -21,6 +22,7 @@ struct Runtime {
   Timing timing;
   ClockRandom clock_random;
   Housekeeping housekeeping;
+  SoundTable sound;
 };
 
 // The runtime in use. Exactly one is installed while the program or a test runs.
