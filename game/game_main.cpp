@@ -7,6 +7,7 @@
 #include "game/statement.h"
 #include "platform/control.h"
 #include "platform/presentation.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 
 namespace {
@@ -28,6 +29,11 @@ void set_extended_precision() {
 void start_up(GameVars& g) {
   set_screen_mode(13); at(1);
   request_fullscreen(); at(2);
+  g.music_handle = sound_open_file("trumblewick.ogg"); at(3);
+  g.rat_sound_handle = sound_open_file("rat.ogg"); at(4);
+  g.end_music_handle = sound_open_file("theend.ogg"); at(5);
+  g.win_sound_handle = sound_open_file("win.ogg"); at(6);
+  g.gameover_sound_handle = sound_open_file("gameover.ogg"); at(7);
   g.direction = 1; at(8);
   g.snake_x = 100; at(9);
   g.snake_y = 50; at(10);

@@ -5,6 +5,7 @@
 #include "game/statement.h"
 #include "platform/keyboard.h"
 #include "platform/presentation.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 #include "platform/text.h"
 
@@ -43,4 +44,5 @@ void level_start(GameVars& g) {
   g.prey_c_odds = g.prey_c_rarity * 200; at(135);
   g.prey_b_odds = g.prey_b_rarity * 200; at(136);
   g.prey_a_odds = g.prey_a_rarity * 200; at(137);
+  loop_sound(g.music_handle); at(140);
 }

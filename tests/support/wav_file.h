@@ -1,0 +1,36 @@
+// Reading a captured WAV file (OpenAL Soft's wave writer) and measuring what
+// was heard: where sound is, its level and its pitch.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct WavAudio {
+  int rate = 0;
+  // One array per channel, samples scaled to -1..1.
+  std::vector<std::vector<float>> channels;
+  double seconds() const;
+};
+
+// Reads a 16-bit PCM WAV. A data chunk whose size was never filled in (the
+// writer still running, or killed) is read to the end of the file. False,
+// with the reason in `why`, when it is not such a file.
+bool read_wav(const std::string& path, WavAudio& out, std::string& why);
+
+// A stretch of time, in seconds from the start of the capture.
+struct Span {
+  double start, end;
+  double length() const { return end - start; }
+};
+
+// The stretches where the channel's level, measured over 5 ms windows, is
+// above `threshold` (RMS, full scale 1); quieter gaps shorter than `bridge`
+// seconds are counted as sound.
+std::vector<Span> sounding_spans(const std::vector<float>& channel, int rate, double threshold,
+                                 double bridge = 0.02);
+
+// RMS level of the channel between two times.
+double rms_level(const std::vector<float>& channel, int rate, Span span);
+
+// The frequency of a steady tone between two times, from its rising zero crossings.
+double tone_frequency(const std::vector<float>& channel, int rate, Span span);

@@ -1,0 +1,302 @@
+// The sound table and its operations against OpenAL Soft's null output:
+// handles, refusals, the close states, and the servicing thread.
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/control.h"
+#include "platform/runtime.h"
+#include "platform/sound.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fixtures = std::string(TW_SOURCE_DIR) + "/tests/fixtures/sound/";
+const std::string tiny = fixtures + "tone_tiny_44100.ogg";     // 0.05 s
+const std::string short_tone = fixtures + "tone_short_44100.ogg";  // 0.3 s
+const std::string stereo = fixtures + "tone_stereo_48000.ogg";
+
+class SoundTest : public SimTest {
+ protected:
+  void SetUp() override {
+    init_sound_output();
+    ASSERT_NE(rt().sound.device, nullptr);
+  }
+  void TearDown() override { close_sound_output(); }
+
+  SoundSlot& slot(std::int32_t h) { return rt().sound.row(h); }
+  std::uint32_t error() { return rt().control.current_error.load(); }
+  void clear_error() {
+    rt().control.current_error.store(0);
+    rt().control.attention_flag.store(0);
+  }
+  ALint source_state(std::int32_t h) {
+    ALint state = 0;
+    alGetSourcei(slot(h).sources[0], AL_SOURCE_STATE, &state);
+    return state;
+  }
+  // Waits in real time, as the device plays in real time.
+  static bool eventually(const std::function<bool()>& done, int ms = 3000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  // A file in a folder of the test's own, removed afterwards.
+  std::string temp_file(const std::string& name, const std::vector<unsigned char>& bytes) {
+    if (dir_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "sound_test.XXXXXX").string();
+      dir_ = mkdtemp(pattern.data());
+    }
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  ~SoundTest() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+ private:
+  std::string dir_;
+};
+
+std::vector<unsigned char> bytes_of(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST_F(SoundTest, OpenGivesZeroSilentlyForWhatCannotBePlayed) {
+  std::vector<unsigned char> good = bytes_of(fixtures + "tone_mono_22050.ogg");
+  good.resize(good.size() * 2 / 3);
+  const struct {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"an empty name", ""},
+      {"a missing file", fixtures + "no_such_sound.ogg"},
+      {"a folder", fixtures},
+      {"a name with a zero byte", std::string(tiny) + '\0' + "x"},
+      {"an empty file", temp_file("empty.ogg", {})},
+      {"a truncated file", temp_file("truncated.ogg", good)},
+      {"three channels", fixtures + "three_channels.ogg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sound_open_file(c.name), 0);
+    EXPECT_EQ(error(), 0u);
+    EXPECT_TRUE(sim.host().boxes().empty());
+    EXPECT_EQ(rt().sound.row_count(), 0);
+  }
+}
+
+TEST_F(SoundTest, OpenTakesTheMostRecentlyFreedRowFirst) {
+  EXPECT_EQ(sound_open_file(tiny), 1);
+  EXPECT_EQ(sound_open_file(tiny), 2);
+  EXPECT_EQ(sound_open_file(tiny), 3);
+  close_sound(1);  // never played: freed at once
+  close_sound(3);
+  EXPECT_EQ(sound_open_file(tiny), 3);
+  EXPECT_EQ(sound_open_file(tiny), 1);
+  EXPECT_EQ(sound_open_file(tiny), 4);
+  EXPECT_EQ(error(), 0u);
+}
+
+TEST_F(SoundTest, RowsKeepTheirSoundsAcrossBlocksOfTheTable) {
+  // 120 rows reach into the table's fourth block; every row must hold the
+  // sound it was opened with.
+  const std::size_t tiny_samples = 2205, short_samples = 13230;
+  for (std::int32_t h = 1; h <= 120; ++h) ASSERT_EQ(sound_open_file(h % 2 ? tiny : short_tone), h);
+  for (std::int32_t h = 1; h <= 120; ++h)
+    EXPECT_EQ(slot(h).samples[0].size(), h % 2 ? tiny_samples : short_samples) << "row " << h;
+  for (std::int32_t h = 1; h <= 120; ++h) close_sound(h);
+  EXPECT_EQ(sound_open_file(tiny), 120);
+  EXPECT_EQ(sound_open_file(tiny), 119);
+}
+
+TEST_F(SoundTest, HandleZeroDoesNothing) {
+  const std::int32_t h = sound_open_file(tiny);
+  for (auto op : {play_sound, loop_sound, stop_sound, close_sound}) {
+    op(0);
+    EXPECT_EQ(error(), 0u);
+  }
+  EXPECT_EQ(rt().sound.row_count(), 1);
+  EXPECT_TRUE(slot(h).in_use);
+  EXPECT_EQ(slot(h).sources[0], 0u);
+}
+
+TEST_F(SoundTest, RefusedHandlesRaiseIllegalFunctionCallAndChangeNothing) {
+  const std::int32_t freed = sound_open_file(tiny);
+  close_sound(freed);
+  const std::int32_t closed = sound_open_file(short_tone);
+  ASSERT_EQ(closed, freed);  // the freed row came back; free it again below
+  loop_sound(closed);
+  close_sound(closed);  // looping: stays in close state 1
+  const std::int32_t freed_again = sound_open_file(tiny);
+  close_sound(freed_again);
+  ASSERT_EQ(error(), 0u);
+
+  const struct {
+    const char* what;
+    std::int32_t handle;
+  } cases[] = {
+      {"negative", -1},
+      {"never issued", 99},
+      {"a freed row", freed_again},
+      {"closed while looping", closed},
+  };
+  using Op = void (*)(std::int32_t);
+  const struct {
+    const char* name;
+    Op op;
+  } ops[] = {{"play", play_sound}, {"loop", loop_sound}, {"stop", stop_sound}, {"close", close_sound}};
+  for (const auto& c : cases)
+    for (const auto& o : ops) {
+      SCOPED_TRACE(std::string(o.name) + " on " + c.what);
+      o.op(c.handle);
+      EXPECT_EQ(error(), 5u);
+      clear_error();
+      EXPECT_EQ(slot(closed).close_state.load(), 1);
+      EXPECT_EQ(source_state(closed), AL_PLAYING);
+      EXPECT_FALSE(slot(freed_again).in_use);
+    }
+}
+
+TEST_F(SoundTest, NothingHappensWhileAnErrorIsPending) {
+  const std::int32_t h = sound_open_file(short_tone);
+  raise_runtime_error(5);
+  EXPECT_EQ(sound_open_file(tiny), 0);
+  EXPECT_EQ(rt().sound.row_count(), 1);
+  play_sound(h);
+  loop_sound(h);
+  EXPECT_EQ(slot(h).sources[0], 0u);
+  close_sound(h);
+  sound_play_file(tiny);
+  EXPECT_EQ(rt().sound.row_count(), 1);
+  clear_error();
+  EXPECT_TRUE(slot(h).in_use);
+  play_sound(h);  // the handle was never closed
+  EXPECT_EQ(error(), 0u);
+  EXPECT_EQ(source_state(h), AL_PLAYING);
+}
+
+TEST_F(SoundTest, PlayStartsEveryVoiceAndLoopingIsSetAtEachStart) {
+  const std::int32_t h = sound_open_file(stereo);
+  loop_sound(h);
+  for (int c = 0; c < 2; ++c) {
+    ALint state = 0, looping = 0;
+    alGetSourcei(slot(h).sources[c], AL_SOURCE_STATE, &state);
+    alGetSourcei(slot(h).sources[c], AL_LOOPING, &looping);
+    EXPECT_EQ(state, AL_PLAYING) << "voice " << c;
+    EXPECT_EQ(looping, AL_TRUE) << "voice " << c;
+  }
+  play_sound(h);
+  for (int c = 0; c < 2; ++c) {
+    ALint looping = -1;
+    alGetSourcei(slot(h).sources[c], AL_LOOPING, &looping);
+    EXPECT_EQ(looping, AL_FALSE) << "voice " << c;
+  }
+}
+
+TEST_F(SoundTest, StopOnASoundThatIsNotPlayingDoesNothing) {
+  const std::int32_t h = sound_open_file(tiny);
+  stop_sound(h);  // never played
+  EXPECT_EQ(slot(h).sources[0], 0u);
+  play_sound(h);
+  ASSERT_TRUE(eventually([&] { return source_state(h) == AL_STOPPED; }));
+  stop_sound(h);  // ended: its voices go, the samples stay
+  EXPECT_EQ(slot(h).sources[0], 0u);
+  EXPECT_EQ(slot(h).buffers[0], 0u);
+  EXPECT_EQ(slot(h).samples[0].size(), 2205u);
+  EXPECT_EQ(error(), 0u);
+  play_sound(h);  // voices made again
+  EXPECT_EQ(source_state(h), AL_PLAYING);
+}
+
+TEST_F(SoundTest, StopEndsAPlayingSound) {
+  const std::int32_t h = sound_open_file(short_tone);
+  loop_sound(h);
+  stop_sound(h);
+  EXPECT_EQ(source_state(h), AL_STOPPED);
+  close_sound(h);  // found stopped: freed at once
+  EXPECT_FALSE(slot(h).in_use);
+}
+
+TEST_F(SoundTest, ASoundClosedWhilePlayingIsFreedAfterItsEnd) {
+  const std::int32_t h = sound_open_file(short_tone);
+  play_sound(h);
+  close_sound(h);
+  EXPECT_EQ(slot(h).close_state.load(), 1);
+  EXPECT_TRUE(slot(h).in_use);
+  service_sounds();  // still playing
+  EXPECT_EQ(slot(h).close_state.load(), 1);
+  ASSERT_TRUE(eventually([&] { return source_state(h) == AL_STOPPED; }));
+  service_sounds();
+  EXPECT_EQ(slot(h).close_state.load(), 2);
+  EXPECT_TRUE(slot(h).in_use);  // the game thread frees it, at its next sound operation
+  EXPECT_EQ(sound_open_file(tiny), h);
+  EXPECT_EQ(slot(h).samples[0].size(), 2205u);
+}
+
+TEST_F(SoundTest, PlayFileLeavesNoRowBehind) {
+  sound_play_file(tiny);
+  sound_play_file(tiny);  // overlaps the first
+  EXPECT_EQ(rt().sound.row_count(), 2);
+  EXPECT_EQ(source_state(1), AL_PLAYING);
+  EXPECT_EQ(source_state(2), AL_PLAYING);
+  ASSERT_TRUE(eventually([&] {
+    service_sounds();
+    return slot(1).close_state.load() == 2 && slot(2).close_state.load() == 2;
+  }));
+  sound_play_file(fixtures + "missing.ogg");  // gives nothing, frees both
+  EXPECT_FALSE(slot(1).in_use);
+  EXPECT_FALSE(slot(2).in_use);
+  EXPECT_EQ(error(), 0u);
+}
+
+TEST_F(SoundTest, ServicingRunsBesideTheGameThread) {
+  // The housekeeping thread walks the table while the game thread grows it,
+  // plays, closes and frees; under ThreadSanitizer this shows any race.
+  std::atomic<bool> done{false};
+  std::thread housekeeping([&] {
+    while (!done.load(std::memory_order_relaxed)) {
+      service_sounds();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::vector<std::int32_t> handles;
+  for (int i = 0; i < 60; ++i) {
+    handles.push_back(sound_open_file(tiny));
+    if (i % 3 == 0) sound_play_file(tiny);
+  }
+  for (std::int32_t h : handles) {
+    play_sound(h);
+    close_sound(h);
+  }
+  const bool all_freed = eventually([&] {
+    stop_sound(0);  // any sound operation frees what the servicing handed back
+    for (std::int32_t n = 1; n <= rt().sound.row_count(); ++n)
+      if (slot(n).in_use) return false;
+    return true;
+  });
+  done.store(true, std::memory_order_relaxed);
+  housekeeping.join();
+  EXPECT_TRUE(all_freed);
+  EXPECT_GE(rt().sound.row_count(), 60);
+  EXPECT_EQ(error(), 0u);
+}
+
+}  // namespace
