@@ -11,6 +11,7 @@
 #include "platform/host/real_host.h"
 #include "platform/housekeeping.h"
 #include "platform/runtime.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int main() {
   runtime->host = real_host;
   install_runtime(runtime);
 
-  // The sound output device is opened here, before anything else.
+  init_sound_output();
   enter_program_folder();
   start_clock();
 

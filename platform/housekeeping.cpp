@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 #include "platform/presentation.h"
 #include "platform/runtime.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ bool shutdown_due_at_pass_start() { return rt().control.close_request.load(acq) 
 bool shutdown_due_after_sleeps() { return rt().control.program_ended.load(acq) != 0; }
 
 void housekeeping_pass() {
+  service_sounds();
   Housekeeping& h = rt().housekeeping;
   h.round_parity = !h.round_parity;
   if (h.round_parity) {
@@ -60,6 +62,7 @@ bool shutdown_may_finish() { return rt().control.threads_done.load(acq) == 3; }
 
 void finish_shutdown() {
   // The game opens no files, so there are none to close.
+  close_sound_output();
   host().exit_process(0);
   __builtin_unreachable();
 }

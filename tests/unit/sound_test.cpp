@@ -252,11 +252,13 @@ TEST_F(SoundTest, ASoundClosedWhilePlayingIsFreedAfterItsEnd) {
 }
 
 TEST_F(SoundTest, PlayFileLeavesNoRowBehind) {
-  sound_play_file(tiny);
-  sound_play_file(tiny);  // overlaps the first
+  sound_play_file(short_tone);
+  sound_play_file(short_tone);  // a second copy while the first plays
   EXPECT_EQ(rt().sound.row_count(), 2);
-  EXPECT_EQ(source_state(1), AL_PLAYING);
-  EXPECT_EQ(source_state(2), AL_PLAYING);
+  for (std::int32_t h : {1, 2}) {
+    EXPECT_TRUE(slot(h).closed) << h;
+    EXPECT_EQ(slot(h).close_state.load(), 1) << h;  // playing to its end
+  }
   ASSERT_TRUE(eventually([&] {
     service_sounds();
     return slot(1).close_state.load() == 2 && slot(2).close_state.load() == 2;
