@@ -15,28 +15,56 @@
 #include "tests/support/page_text.h"
 #include "tests/support/xsession.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// The screen shows the page stretched 4 times without filtering, so any
-// pixel of a 4 x 4 block is the page's pixel; one tool run instead of two
-// keeps screenshots frequent on a busy machine.
-PageBytes page_of(const Image& screen) {
-  static const int colours[] = {0, 2, 4, 6, 7, 10, 11, 15, 54, 55, 88, 120};
-  PageBytes page;
-  page.fill(254);
-  if (screen.width != 1280 || screen.height != 800) return page;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      for (int c : colours)
-        if (screen.at(4 * x + 1, 4 * y + 1) == vga_colour(c)) {
-          page[y * 320 + x] = static_cast<std::uint8_t>(c);
-          break;
-        }
-  return page;
+// The screen read straight from the server on a connection of our own:
+// a tool run per screenshot takes a second or more on a busy machine, longer
+// than the 49 frames that a stage of the pools lasts.
+class ScreenReader {
+ public:
+  explicit ScreenReader(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
+  ~ScreenReader() {
+    if (d_) XCloseDisplay(d_);
+  }
+  ScreenReader(const ScreenReader&) = delete;
+  ScreenReader& operator=(const ScreenReader&) = delete;
+  bool open() const { return d_ != nullptr; }
+
+  // The page back as colour indices (254 for any other colour). The screen
+  // shows it stretched 4 times without filtering, so any pixel of a 4 x 4
+  // block is the page's pixel.
+  PageBytes page() {
+    PageBytes page;
+    page.fill(254);
+    XImage* img = XGetImage(d_, DefaultRootWindow(d_), 0, 0, 1280, 800, AllPlanes, ZPixmap);
+    if (!img) return page;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const unsigned long p = XGetPixel(img, 4 * x + 1, 4 * y + 1);
+        const Rgb c{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
+        for (int colour : {0, 2, 4, 6, 7, 10, 11, 15, 54, 55, 88, 120})
+          if (c == vga_colour(colour)) {
+            page[y * 320 + x] = static_cast<std::uint8_t>(colour);
+            break;
+          }
+      }
+    XDestroyImage(img);
+    return page;
+  }
+
+ private:
+  Display* d_;
+};
+
+std::string keep(const PageBytes& page, const std::string& name) {
+  return keep_image(page_image(std::vector<std::uint8_t>(page.begin(), page.end())), name);
 }
 
 enum class Pools { black, even_55, even_54, mixed };
@@ -84,6 +112,8 @@ std::optional<int> water_in(const PageBytes& page) {
 // The stages of the first 299 frames of play. The snake starts with its head
 // in the upper right pool, so from frame 2 on it drinks: the 150th frame
 // counted, frame 151, adds 10 water. Thirst takes 1 in frames 100 and 200.
+// The status line of a frame is printed before its pools are drawn and
+// before it drinks and thirsts, so it shows the water of the frame before.
 struct Stage {
   int first_frame, last_frame;
   Pools pools;
@@ -91,9 +121,9 @@ struct Stage {
 };
 
 constexpr Stage stages[] = {
-    {1, 49, Pools::black, 100},      {50, 99, Pools::even_55, 100},   {100, 149, Pools::even_54, 99},
-    {150, 150, Pools::even_55, 99},  {151, 199, Pools::even_55, 109}, {200, 249, Pools::even_54, 108},
-    {250, 299, Pools::even_55, 108},
+    {1, 49, Pools::black, 100},       {50, 99, Pools::even_55, 100},    {100, 100, Pools::even_54, 100},
+    {101, 149, Pools::even_54, 99},   {150, 151, Pools::even_55, 99},   {152, 199, Pools::even_55, 109},
+    {200, 200, Pools::even_54, 109},  {201, 249, Pools::even_54, 108},  {250, 299, Pools::even_55, 108},
 };
 constexpr int stage_count = sizeof stages / sizeof stages[0];
 
@@ -119,14 +149,17 @@ TEST(PoolsOnScreen, BlackForTheFirst49FramesThenTheTwoBluesInTurn) {
       5))
       << "no level title, kept as " << keep_image(last, "pools-level-title");
   x.key("q");
+  ScreenReader screen(x.display());
+  ASSERT_TRUE(screen.open());
   // Play has begun when the field's colour shows where the level title was black.
+  PageBytes page;
   ASSERT_TRUE(XSession::wait_until(
       [&] {
-        last = x.screenshot();
-        return last.width == 1280 && last.at(4 * 300 + 1, 4 * 190 + 1) == vga_colour(120);
+        page = screen.page();
+        return page[190 * 320 + 300] == 120;
       },
-      5, 0.005))
-      << "no play, kept as " << keep_image(last, "pools-play");
+      5, 0.002))
+      << "no play, kept as " << keep(page, "pools-play");
   const auto play = Clock::now();
 
   struct Seen {
@@ -136,22 +169,21 @@ TEST(PoolsOnScreen, BlackForTheFirst49FramesThenTheTwoBluesInTurn) {
   std::vector<Seen> firsts;  // each stage as it first showed
   int shots = 0;
   for (;;) {
-    const PageBytes page = page_of(last);
     const Pools p = pools_in(page);
     const std::optional<int> water = water_in(page);
     ++shots;
-    ASSERT_TRUE(water.has_value()) << "no water on the status line; kept as " << keep_image(last, "pools-no-water");
+    ASSERT_TRUE(water.has_value()) << "no water on the status line; kept as " << keep(page, "pools-no-water");
     // A screenshot shows one whole frame, so pools and water agree, and stages only go forward.
     const std::optional<int> stage = stage_of(p, *water, firsts.empty() ? 0 : firsts.back().stage);
     ASSERT_TRUE(stage.has_value()) << "pools " << name_of(p) << " with water " << *water << " after stage "
                                    << (firsts.empty() ? -1 : firsts.back().stage) << "; kept as "
-                                   << keep_image(last, "pools-wrong");
+                                   << keep(page, "pools-wrong");
     if (firsts.empty() || *stage != firsts.back().stage) {
       firsts.push_back({*stage, seconds_since(play)});
-      keep_image(last, "pools-stage-" + std::to_string(*stage));
+      keep(page, "pools-stage-" + std::to_string(*stage));
     }
     if (*stage == stage_count - 1 || seconds_since(play) > 30) break;
-    last = x.screenshot();
+    page = screen.page();
   }
   for (const Seen& s : firsts) {
     const Stage& st = stages[s.stage];
@@ -162,8 +194,8 @@ TEST(PoolsOnScreen, BlackForTheFirst49FramesThenTheTwoBluesInTurn) {
 
   std::vector<int> seen;
   for (const Seen& s : firsts)
-    if (s.stage != 3) seen.push_back(s.stage);  // frame 150 alone is seen only by chance
-  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 4, 5, 6})) << "every stage of 49 frames or more, in order";
+    if (stages[s.stage].last_frame - stages[s.stage].first_frame >= 40) seen.push_back(s.stage);
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 3, 5, 7, 8})) << "every stage of 49 frames or so, in order";
 
   x.close_window(window);
   const auto code = x.wait_exit(5);
