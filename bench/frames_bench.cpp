@@ -77,7 +77,7 @@ void BM_CopyFramePixels_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFramePixels_Baseline);
 
-// One frame's key polling reads, with nothing waiting.
+// One frame's key polling reads, with nothing waiting, and the bare yields they are made of.
 void BM_SixThousandKeyReads(benchmark::State& state) {
   FrameFixture f;
   for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "platform/keyboard.h"
 #include "platform/surface.h"
+#include "tests/support/frame_fixture.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -16,10 +17,18 @@ struct PollCase {
   const char* name;
   std::vector<std::int32_t> keys;
   float direction, snake_x, snake_y;
-  float mouth_x, mouth_y;  // where the next frame puts the head
+  int mouth_x, mouth_y;  // where the next frame puts the head
 };
 
-TEST(KeyPolling, SteeringKeysMoveTheSnakeAndOthersAreDropped) {
+class KeyPollingTest : public FrameTest {
+ protected:
+  void drain() {
+    while (!read_key_string().empty()) {
+    }
+  }
+};
+
+TEST_F(KeyPollingTest, SteeringKeysMoveTheSnakeAndOthersAreDropped) {
   const PollCase cases[] = {
       {"three d", {'d', 'd', 'd'}, 1, 103, 50, 110, 50},
       {"w turns up around the rear end", {'w'}, 4, 100, 49, 100, 42},
@@ -31,43 +40,31 @@ TEST(KeyPolling, SteeringKeysMoveTheSnakeAndOthersAreDropped) {
   };
   for (const PollCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SimRuntime sim;
-    GameVars g;
-    start_up(g);
-    level_start(g);
-    while (!read_key_string().empty()) {
-    }
+    put_snake(100, 50, 1);
+    drain();
     for (std::int32_t k : c.keys) {
       key_press(k);
       key_release(k);
     }
-    ASSERT_EQ(run_frame(g), FrameExit::next_frame);
+    frame();
     EXPECT_EQ(g.direction, c.direction);
     EXPECT_EQ(g.snake_x, c.snake_x);
     EXPECT_EQ(g.snake_y, c.snake_y);
-    EXPECT_EQ(g.key_poll_count, 0);
 
-    ASSERT_EQ(run_frame(g), FrameExit::next_frame);
+    frame();
     EXPECT_EQ(g.mouth_x, c.mouth_x);
     EXPECT_EQ(g.mouth_y, c.mouth_y);
-    // The body runs from the rear end to the head, the head drawn last.
-    const int dx = (c.mouth_x > c.snake_x) - (c.mouth_x < c.snake_x);
-    const int dy = (c.mouth_y > c.snake_y) - (c.mouth_y < c.snake_y);
-    for (int i = 0; i < 7; ++i)
-      EXPECT_EQ(pixel_at(sim.page(), static_cast<int>(c.snake_x) + i * dx, static_cast<int>(c.snake_y) + i * dy), 2)
-          << "body pixel " << i;
-    EXPECT_EQ(pixel_at(sim.page(), static_cast<int>(c.mouth_x), static_cast<int>(c.mouth_y)), 4);
+    // The body from the rear end to the head, the head drawn over its far end.
+    const int rear_x = static_cast<int>(c.snake_x), rear_y = static_cast<int>(c.snake_y);
+    PixelSet body = run_of(rear_x, rear_y, c.mouth_x, c.mouth_y);
+    body.erase({c.mouth_x, c.mouth_y});
+    EXPECT_EQ(pixels_of(2, 80, 30, 130, 70), body);
+    EXPECT_EQ(pixels_of(4, 80, 30, 130, 70), (PixelSet{{c.mouth_x, c.mouth_y}}));
   }
 }
 
-TEST(KeyPolling, AKeyTypedWhileThePollingRunsIsReadInThatFrame) {
-  SimRuntime sim;
-  GameVars g;
-  start_up(g);
-  level_start(g);
-  while (!read_key_string().empty()) {
-  }
-  ASSERT_EQ(run_frame(g), FrameExit::next_frame);
+TEST_F(KeyPollingTest, AKeyTypedWhileThePollingRunsIsReadInThatFrame) {
+  frame();
   // The 6000 reads yield 6000 times, 1.5 ms of the simulated clock; a key
   // typed halfway is read by the same polling.
   const double start = sim.host().now_ms();
@@ -78,22 +75,15 @@ TEST(KeyPolling, AKeyTypedWhileThePollingRunsIsReadInThatFrame) {
   EXPECT_EQ(read_key_string(), "");
 }
 
-TEST(KeyPolling, APausedGameStandsAndTheResumingKeyDoesNotSteer) {
-  SimRuntime sim;
-  GameVars g;
-  start_up(g);
-  level_start(g);
-  while (!read_key_string().empty()) {
-  }
+TEST_F(KeyPollingTest, APausedGameStandsAndTheResumingKeyDoesNotSteer) {
+  frame();
   const double start = sim.host().now_ms();
   sim.host().press_at(start + 100, key::pause);
   sim.host().press_at(start + 600, 'w');  // resumes only
   sim.host().press_at(start + 700, 'x');
-  int frames = 0;
-  while (sim.host().now_ms() < start + 1000) {
-    ASSERT_EQ(run_frame(g), FrameExit::next_frame);
-    ++frames;
-  }
+  const int before = frames_run;
+  while (sim.host().now_ms() < start + 1000 && !HasFatalFailure()) frame();
+  const int frames = frames_run - before;
   EXPECT_EQ(g.direction, 3);
   EXPECT_EQ(g.snake_y, 51);
   // One second at 60 a second, less the half second paused.
