@@ -25,15 +25,15 @@ WireToEvent previous_converter = nullptr;
 Atom wm_protocols = 0;
 Atom wm_delete_window = 0;
 
-// Called by Xlib while it converts an event read from FreeGLUT's
-// connection, before the event is queued. Returning False drops it, so
-// FreeGLUT never sees the close message. No Xlib call may be made here: the
-// connection is in the middle of reading.
 bool is_close_message(const XEvent* event) {
   return event->type == ClientMessage && event->xclient.message_type == wm_protocols &&
          event->xclient.format == 32 && static_cast<Atom>(event->xclient.data.l[0]) == wm_delete_window;
 }
 
+// Called by Xlib while it converts an event read from FreeGLUT's
+// connection, before the event is queued. Returning False drops it, so
+// FreeGLUT never sees the close message. No Xlib call may be made here: the
+// connection is in the middle of reading.
 Bool close_message_hook(Display* display, XEvent* event, xEvent* wire) {
   const Bool keep = previous_converter(display, event, wire);
   if (keep && is_close_message(event)) {
