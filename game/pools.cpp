@@ -1,6 +1,7 @@
 // The four pools: their shimmer, their rows, and drinking at the mouth.
 #include "game/game.h"
 #include "game/statement.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 
 namespace {
@@ -57,6 +58,7 @@ void pools_step(GameVars& g) {
     at(226);
     g.drink_counter = g.drink_counter + 1; at(227);
     if (when(g.drink_counter == 150, 228)) {
+      sound_play_file("gulp.ogg"); at(229);
       g.water = g.water + 10; at(230);
       g.drink_counter = 0; at(231);
     }

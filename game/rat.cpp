@@ -3,6 +3,7 @@
 #include "game/game.h"
 #include "game/statement.h"
 #include "platform/clock_random.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 
 namespace {
@@ -16,10 +17,19 @@ bool mouth_in_rows(const GameVars& g, long double height_less_one) {
   return g.mouth_y >= g.rat_y && g.mouth_y <= g.rat_y + height_less_one;
 }
 
-void caught(GameVars& g, int line) {
-  g.health = g.health + 100; at(line);
-  g.rat_heading = 0; at(line + 1);
-  g.bulge_active = 1; at(line + 2);
+// The five statements of a catch, on the five lines from `first_line`.
+void caught(GameVars& g, int first_line) {
+  sound_play_file("gulp.ogg"); at(first_line);
+  stop_sound(g.rat_sound_handle); at(first_line + 1);
+  g.health = g.health + 100; at(first_line + 2);
+  g.rat_heading = 0; at(first_line + 3);
+  g.bulge_active = 1; at(first_line + 4);
+}
+
+// A rat that reaches its exit value is silenced and gone.
+void leaves(GameVars& g, int line) {
+  stop_sound(g.rat_sound_handle); at(line);
+  g.rat_heading = 0; at(line);
 }
 
 }  // namespace
@@ -27,6 +37,7 @@ void caught(GameVars& g, int line) {
 void rat_step(GameVars& g) {
   g.rat_timer = g.rat_timer + 1; at(310);
   if (when(g.rat_timer == 2000, 312)) {
+    loop_sound(g.rat_sound_handle); at(313);
     reseed_random(seconds_since_midnight()); at(314);
     g.rat_side = floor_single(next_random() * 4.0L); at(315);
     if (when(g.rat_side == 0, 316)) {
@@ -62,23 +73,23 @@ void rat_step(GameVars& g) {
     // that leaves or is caught in one block is not moved by a later one.
     if (when(g.rat_heading == 1, 348)) {
       g.rat_y = g.rat_y + 1; at(349);
-      if (when(g.rat_y == 220, 350)) { g.rat_heading = 0; at(350); }
-      if (when(mouth_in_columns(g, 2), 351) && when(mouth_in_rows(g, 4), 352)) caught(g, 355);
+      if (when(g.rat_y == 220, 350)) leaves(g, 350);
+      if (when(mouth_in_columns(g, 2), 351) && when(mouth_in_rows(g, 4), 352)) caught(g, 353);
     }
     if (when(g.rat_heading == 2, 364)) {
       g.rat_y = g.rat_y - 1; at(365);
-      if (when(g.rat_y == -12, 366)) { g.rat_heading = 0; at(366); }
-      if (when(mouth_in_columns(g, 2), 367) && when(mouth_in_rows(g, 4), 368)) caught(g, 371);
+      if (when(g.rat_y == -12, 366)) leaves(g, 366);
+      if (when(mouth_in_columns(g, 2), 367) && when(mouth_in_rows(g, 4), 368)) caught(g, 369);
     }
     if (when(g.rat_heading == 3, 380)) {
       g.rat_x = g.rat_x + 1; at(381);
-      if (when(g.rat_x == 420, 382)) { g.rat_heading = 0; at(382); }
-      if (when(mouth_in_columns(g, 4), 383) && when(mouth_in_rows(g, 2), 384)) caught(g, 387);
+      if (when(g.rat_x == 420, 382)) leaves(g, 382);
+      if (when(mouth_in_columns(g, 4), 383) && when(mouth_in_rows(g, 2), 384)) caught(g, 385);
     }
     if (when(g.rat_heading == 4, 395)) {
       g.rat_x = g.rat_x - 1; at(396);
-      if (when(g.rat_x == -12, 397)) { g.rat_heading = 0; at(397); }
-      if (when(mouth_in_columns(g, 4), 398) && when(mouth_in_rows(g, 2), 399)) caught(g, 402);
+      if (when(g.rat_x == -12, 397)) leaves(g, 397);
+      if (when(mouth_in_columns(g, 4), 398) && when(mouth_in_rows(g, 2), 399)) caught(g, 400);
     }
     g.rat_step_counter = 0; at(409);
   }
