@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "game/statement.h"
 #include "platform/clock_random.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 
 void place_at_random(float& present, float& x, float& y, const PlacementLines& l) {
@@ -46,6 +47,7 @@ void pellet(GameVars& g, float& present, float& x, float& y, const PelletLines& 
   at(l.drawing_start);
   plot_point(x, y, pellet_colour); at(l.plot);
   if (when(g.mouth_x == x && g.mouth_y == y, l.head_test)) {
+    sound_play_file("gulp.ogg"); at(l.gulp);
     g.health = g.health + 25; at(l.health);
     present = 0; at(l.absent);
   }

@@ -5,6 +5,7 @@
 #include "game/pellets.h"
 #include "game/statement.h"
 #include "platform/clock_random.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 
 namespace {
@@ -71,6 +72,7 @@ void place_draw_and_eat(GameVars& g, const Prey& p) {
   at(l.drawing_start);
   plot_point(p.x, p.y, p.colour); at(l.plot);
   if (when(g.mouth_x == p.x && g.mouth_y == p.y, l.head_test)) {
+    sound_play_file("gulp.ogg"); at(l.gulp);
     g.score = g.score + p.points; at(l.score);
     p.present = 0; at(l.absent);
     g.health = g.health - 10; at(l.health);

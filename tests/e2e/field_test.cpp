@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
+#include <thread>
+#include <vector>
 
+#include "platform/sound_decode.h"
 #include "tests/e2e/play_page.h"
 #include "tests/support/page_text.h"
+#include "tests/support/wav_file.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -61,6 +68,62 @@ std::set<Place> prey_in(const PageBytes& page) {
         }
       if (!beside_rat || c != 7) out.insert({x, y});
     }
+  return out;
+}
+
+// Block averages of `factor` samples: the gulp lies below 700 Hz, so an
+// eighth of 44,100 Hz keeps it and makes the search eight times shorter
+// both ways.
+std::vector<double> reduced(const std::vector<float>& in, int factor) {
+  std::vector<double> out(in.size() / factor);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    double sum = 0;
+    for (int k = 0; k < factor; ++k) sum += in[i * factor + k];
+    out[i] = sum / factor;
+  }
+  return out;
+}
+
+struct Matches {
+  std::vector<double> times;  // seconds into the capture where a match above the threshold starts
+  double best_before = 0;     // the best match that starts before `split`
+  double best_after = 0;      // and from then on
+};
+
+// Where the sound matches the pattern, by normalized cross-correlation.
+Matches matches(const std::vector<double>& sound, const std::vector<double>& pattern, int rate, double threshold,
+                double split) {
+  Matches found;
+  const std::size_t m = pattern.size();
+  if (sound.size() < m || m == 0) return found;
+  double pattern_energy = 0;
+  for (double v : pattern) pattern_energy += v * v;
+  double window_energy = 0;
+  for (std::size_t i = 0; i < m; ++i) window_energy += sound[i] * sound[i];
+  std::size_t last = 0;
+  for (std::size_t lag = 0; lag + m <= sound.size(); ++lag) {
+    if (lag > 0) window_energy += sound[lag + m - 1] * sound[lag + m - 1] - sound[lag - 1] * sound[lag - 1];
+    double dot = 0;
+    for (std::size_t i = 0; i < m; ++i) dot += sound[lag + i] * pattern[i];
+    const double ncc = window_energy > 1e-12 ? dot / std::sqrt(pattern_energy * window_energy) : 0;
+    const double t = static_cast<double>(lag) / rate;
+    double& best = t < split ? found.best_before : found.best_after;
+    best = std::max(best, ncc);
+    // The correlation swings about its peak; one gulp is one match.
+    if (ncc > threshold && (found.times.empty() || lag >= last + m)) found.times.push_back(t), last = lag;
+  }
+  return found;
+}
+
+// "gulp.ogg" as the program plays it: decoded and brought to the output rate
+// by the runtime's own decoder, from the file the program plays.
+std::vector<float> gulp_samples() {
+  std::ifstream file(std::string(TW_SOURCE_DIR) + "/assets/gulp.ogg", std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
+  DecodedSound decoded;
+  if (!decode_sound_image(bytes.data(), bytes.size(), decoded)) return {};
+  std::vector<float> out;
+  for (std::int16_t v : decoded.samples[0]) out.push_back(v / 32768.0f);
   return out;
 }
 
@@ -129,9 +192,13 @@ TEST_F(Field, PelletsShowFromTheFirstFramesAndPreyWithinAMinute) {
 }
 
 // The snake's rear end starts at (100, 50) heading right, its head 7 pixels
-// ahead; "y", "n", "g" and "j" move it a pixel without turning.
-TEST_F(Field, SteeringTheHeadOntoAPelletEatsIt) {
-  start();
+// ahead; "y", "n", "g" and "j" move it a pixel without turning. The mix is
+// captured, and the gulp is looked for in it: none while the level music
+// plays alone, one or more after the keys.
+TEST_F(Field, SteeringTheHeadOntoAPelletEatsItWithAGulp) {
+  const std::string wav = x.work_dir() + "/play.wav";
+  const auto program_start = Clock::now();
+  start({wav, {}});
   into_play();
   const PageBytes before = indices_of(x.screenshot_page());
   const std::set<Place> pellets = pellets_in(before);
@@ -146,6 +213,7 @@ TEST_F(Field, SteeringTheHeadOntoAPelletEatsIt) {
   const int dx = target.first - 107, dy = target.second - 50;
   keys.append(static_cast<std::size_t>(std::abs(dy)), dy > 0 ? 'n' : 'y');
   keys.append(static_cast<std::size_t>(std::abs(dx)), dx > 0 ? 'j' : 'g');
+  const double keys_at = seconds_since(program_start);
   x.type(keys, 20);
 
   std::string food;
@@ -159,10 +227,32 @@ TEST_F(Field, SteeringTheHeadOntoAPelletEatsIt) {
       5);
   ASSERT_TRUE(eaten) << "the head at (" << target.first << ", " << target.second << ") after \"" << keys
                      << "\"; row 2 reads \"" << food << "\"; kept as " << keep_image(last, "field-steered");
-  std::printf("steered %zu keys to the pellet at (%d, %d); row 2 reads \"%s\"\n", keys.size(), target.first,
-              target.second, food.c_str());
   keep_image(last, "field-eaten");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the gulp played out
   close_and_expect_exit_zero();
+
+  WavAudio audio;
+  std::string why;
+  ASSERT_TRUE(read_wav(wav, audio, why)) << why;
+  ASSERT_EQ(audio.rate, 44100);
+  const std::vector<float> gulp = gulp_samples();
+  ASSERT_FALSE(gulp.empty());
+  // Measured here: the music alone matches the gulp to about 0.1, a gulp
+  // over the music to 0.65 to 0.75.
+  constexpr int factor = 8;
+  constexpr double threshold = 0.35;
+  // The capture starts when the program opens its device, just after its
+  // start, so capture times run a little behind the test's.
+  const double keys_in_capture = keys_at - 1.0;
+  const Matches gulps =
+      matches(reduced(audio.channels[0], factor), reduced(gulp, factor), 44100 / factor, threshold, keys_in_capture);
+  std::printf("steered %zu keys to the pellet at (%d, %d) from %.2f s; row 2 reads \"%s\"; gulps heard at",
+              keys.size(), target.first, target.second, keys_at, food.c_str());
+  for (double t : gulps.times) std::printf(" %.2f s", t);
+  std::printf(" of %.2f s captured; best match %.2f before the keys, %.2f after\n", audio.seconds(),
+              gulps.best_before, gulps.best_after);
+  EXPECT_LT(gulps.best_before, threshold) << "a gulp before the keys";
+  EXPECT_GT(gulps.best_after, threshold) << "no gulp after the keys";
 }
 
 }  // namespace

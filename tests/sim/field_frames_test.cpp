@@ -2,10 +2,16 @@
 // prey placed, drawn and eaten in the frame's order.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "game/game.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 #include "tests/support/page_text.h"
 #include "tests/support/sim_fixture.h"
@@ -41,10 +47,12 @@ class FieldFrames : public ::testing::Test {
   SimRuntime sim;
   GameVars g;
   FieldFrames() {
+    init_sound_output();
     start_up(g);
     sim.host().press_at(sim.host().now_ms() + 10, 'q');  // ends the level title at once
     level_start(g);
   }
+  ~FieldFrames() override { close_sound_output(); }
   int pixel(int x, int y) { return sim.page().pixels[y * 320 + x]; }
   int pixel_at(const Item& item) { return pixel(static_cast<int>(g.*item.x), static_cast<int>(g.*item.y)); }
   void put(const Item& item, float x, float y) {
@@ -165,6 +173,58 @@ TEST_F(FieldFrames, PreyEatenAtLowHealthEndsTheFrameUnlessTheLevelIsComplete) {
     EXPECT_EQ(run_frame(g), c.exit);
     EXPECT_EQ(g.health, c.health - 10);
   }
+}
+
+// Sounds played by name: closed at once, playing to their end.
+int gulps_playing() {
+  int n = 0;
+  for (std::int32_t h = 1; h <= rt().sound.row_count(); ++h) {
+    const SoundSlot& s = rt().sound.row(h);
+    if (s.in_use && s.closed && s.close_state.load() == 1) ++n;
+  }
+  return n;
+}
+
+// Each item eaten plays "gulp.ogg" once, from the game's working folder;
+// without the file the eating goes on, silently.
+TEST(FieldGulps, EveryItemEatenPlaysItsOwnGulp) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  char empty_template[] = "/tmp/tw-no-sounds-XXXXXX";
+  ASSERT_NE(mkdtemp(empty_template), nullptr);
+  struct Case {
+    const char* name;
+    std::string folder;
+    int gulps;
+  } cases[] = {
+      {"beside the sound files", TW_BINARY_DIR, 3},
+      {"no sound files", empty_template, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::current_path(c.folder);
+    SimRuntime sim;
+    init_sound_output();
+    GameVars g;
+    start_up(g);
+    sim.host().press_at(sim.host().now_ms() + 10, 'q');
+    level_start(g);
+    g.direction = 1, g.snake_x = 113, g.snake_y = 60;
+    for (float GameVars::*p : {&GameVars::pellet_1_present, &GameVars::pellet_2_present, &GameVars::pellet_3_present,
+                               &GameVars::pellet_4_present, &GameVars::pellet_5_present})
+      g.*p = 1;  // at (0, 0), off the field
+    g.pellet_2_x = 120, g.pellet_2_y = 60;
+    g.pellet_4_x = 120, g.pellet_4_y = 60;
+    g.prey_b_present = 1, g.prey_b_x = 120, g.prey_b_y = 60;
+    g.prey_a_present = g.prey_c_present = g.prey_d_present = 1;
+    const int playing_before = gulps_playing();
+    ASSERT_EQ(run_frame(g), FrameExit::next_frame);
+    EXPECT_EQ(gulps_playing() - playing_before, c.gulps);
+    EXPECT_EQ(g.health, 690);
+    EXPECT_EQ(g.score, 450);
+    close_sound_output();
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove(empty_template);
 }
 
 // Every item taken away before each frame, and every roll made to come out

@@ -12,6 +12,7 @@
 #include "platform/control.h"
 #include "platform/host/sim_host.h"
 #include "platform/runtime.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 
 namespace {
@@ -61,12 +62,16 @@ class FieldLines : public ::testing::Test {
     runtime.host = &host;
     install_runtime(&runtime);
     start_clock();
+    init_sound_output();
     set_screen_mode(13);
     g.prey_a_points = 150, g.prey_b_points = 450, g.prey_c_points = 600, g.prey_d_points = 700;
     g.prey_a_odds = 200, g.prey_b_odds = 200, g.prey_c_odds = 400, g.prey_d_odds = 600;
     g.health = 650;
   }
-  ~FieldLines() override { install_runtime(nullptr); }
+  ~FieldLines() override {
+    close_sound_output();
+    install_runtime(nullptr);
+  }
   void set_time_of_day(std::uint32_t ms) {
     runtime.clock_random.start_clock_ms = static_cast<std::int32_t>(host.elapsed_ms());
     runtime.clock_random.start_day_ms = ms;
@@ -92,7 +97,7 @@ TEST_F(FieldLines, FoodPellets) {
       457, 459, 460, 461, 463, 465,       // placed
       466, 467,                           // drawn, not under the head
       473, 474, 482, 483,                 // pellet 2 keeps its place
-      489, 490, 498, 499, 500, 502, 503,  // pellet 3 eaten
+      489, 490, 498, 499, 500, 501, 502, 503,  // pellet 3 eaten
       505, 506, 514, 515,
       521, 522, 530, 531,
   };
@@ -115,7 +120,7 @@ TEST_F(FieldLines, PreyStep) {
   g.mouth_x = 120, g.mouth_y = 60;
   const std::vector<int> want = {
       538,                                // A skipped
-      560, 561, 569, 570, 571, 573, 574, 575,
+      560, 561, 569, 570, 571, 572, 573, 574, 575,
       581, 583, 584, 586, 587, 588,       // y below 25: start again
       581, 583, 584, 586, 587, 589, 590, 591,
       601,                                // D skipped
