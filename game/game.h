@@ -10,6 +10,8 @@
 
 // Where a pass of the frame loop leaves to.
 enum class FrameExit { next_frame, level_complete, game_over };
+// Where a completed level leads.
+enum class LevelCompleteExit { next_level, end_screen, game_over };
 
 void start_up(GameVars& g);
 void title_screen(GameVars& g);
@@ -35,3 +37,15 @@ void rat_step(GameVars& g);
 void prey_appearance_rolls(GameVars& g);
 void food_pellet_step(GameVars& g);
 void prey_step(GameVars& g);
+
+// The screens after the frame loop. Game over stops the music and clears
+// the page; its second entry, for a level whose bonus overfed the snake,
+// keeps the level-complete lines. Both return only for a continue, with
+// `level` one lower so that the level start replays it; any other answer
+// ends the program.
+void game_over(GameVars& g);
+void game_over_second_entry(GameVars& g);
+// Pays the level's bonus and reads the level codes.
+LevelCompleteExit level_complete(GameVars& g);
+// The last screen; the program ends in it.
+[[noreturn]] void end_screen(GameVars& g);

@@ -53,7 +53,19 @@ void game_main(GameVars& g) {
     FrameExit exit;
     do exit = run_frame(g);
     while (exit == FrameExit::next_frame);
-    park_program_thread();
+    if (exit == FrameExit::game_over) {
+      game_over(g);
+      continue;
+    }
+    switch (level_complete(g)) {
+      case LevelCompleteExit::next_level:
+        break;
+      case LevelCompleteExit::end_screen:
+        end_screen(g);
+      case LevelCompleteExit::game_over:
+        game_over_second_entry(g);
+        break;
+    }
   }
 }
 

@@ -67,4 +67,7 @@ struct GameVars {
   float rat_timer = 0, rat_side = 0;
   float rat_x = 0, rat_y = 0;
   float rat_heading = 0, rat_step_counter = 0;
+
+  // The end screen: the text colour of the current pass, 0 to 251.
+  float end_colour = 0;
 };
