@@ -74,20 +74,22 @@ TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
       if (*place.probe) options.environment = {{"TW_PROBE", place.probe}};
       x.start_program(place.program, options);
       const unsigned long window = x.wait_for_window("Untitled", 20);
-      ASSERT_NE(window, 0u) << x.program_output();
-      ASSERT_TRUE(place.reach(x)) << "never got there; " << keep_image(x.screenshot_page(), "program-end");
-      ASSERT_TRUE(x.program_running());
+      if (window == 0 || !place.reach(x) || !x.program_running()) {
+        ADD_FAILURE() << "never got there; " << keep_image(x.screenshot_page(), "program-end") << "\n"
+                      << x.program_output();
+        continue;
+      }
 
       const auto sent = std::chrono::steady_clock::now();
       if (*road.keys)
         x.key(road.keys);
       else
         x.close_window(window);
-      const auto code = x.wait_exit(1.0);
+      // Waited for longer than allowed, so that a slow end shows its time.
+      const auto code = x.wait_exit(5.0);
       const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-      ASSERT_TRUE(code.has_value()) << "still running a second later";
-      EXPECT_EQ(*code, 0) << x.program_output();
-      EXPECT_LT(took, 1.0);
+      EXPECT_EQ(code.value_or(-1), 0) << x.program_output();
+      EXPECT_LT(took, 1.0) << "the process ended " << took << " s after";
     }
   }
 }
