@@ -78,38 +78,45 @@ struct RatRun {
   const Entry* entry;
   int first_visible_frame;  // counted from the entry frame, 0
   PixelSet first_visible;   // colour 7 there; no colour 88 yet
-  int last_visible_frame;
-  int exit_frame;           // the move frame that reaches the exit value
   int sample_frame;         // a frame with the whole rat on the page
   PixelSet sample_body, sample_tail;
+  // The way out, from where the test puts the rat after the sample (moving
+  // on the second frame after): the last frame that shows it, with its last
+  // pixel of tail, and the frame of the move that reaches the exit value.
+  float near_exit;
+  int last_visible_frame;
+  Pixel last_tail;
+  int exit_frame;
 };
 
 TEST_F(RatFrames, EachRatCrossesThePageAPixelEverySecondFrameAndLeavesAtItsExit) {
   // Frame k after the entry makes move (k + 1) / 2 on odd k.
   const RatRun cases[] = {
-      // Down from (79, -10): shows at y -4 (move 6), gone at y 206 (move 216), exits at y 220.
-      {&entries[0], 11, {{80, 0}}, 430, 459, 199,  // y 90
-       run_of(79, 91, 79, 93) + run_of(80, 91, 80, 94) + run_of(81, 91, 81, 93), run_of(80, 84, 80, 90)},
-      // Up from (125, 220): shows at y 199 (move 21), its tail still shows at y -11, exits at y -12.
-      {&entries[1], 41, {{126, 199}}, 462, 463, 219,  // y 110
+      // Down from (79, -10): shows at y -4 (move 6); y 90 at move 100; last shows at y 205, exits at y 220.
+      {&entries[0], 11, {{80, 0}}, 199,
+       run_of(79, 91, 79, 93) + run_of(80, 91, 80, 94) + run_of(81, 91, 81, 93), run_of(80, 84, 80, 90),  //
+       200, 11, {80, 199}, 40},
+      // Up from (125, 220): shows at y 199 (move 21); y 110 at move 110; its tail shows until y -11, exits at y -12.
+      {&entries[1], 41, {{126, 199}}, 219,
        run_of(125, 111, 125, 113) + run_of(126, 110, 126, 114) + run_of(127, 111, 127, 113),
-       run_of(126, 115, 126, 121)},
-      // Right from (-10, 93): shows at x -4 (move 6), gone at x 326 (move 336), exits at x 420.
-      {&entries[2], 11, {{0, 94}}, 670, 859, 219,  // x 100
-       run_of(101, 93, 103, 93) + run_of(101, 94, 104, 94) + run_of(101, 95, 103, 95), run_of(94, 94, 100, 94)},
-      // Left from (420, 26): shows at x 319 (move 101), its tail still shows at x -11, exits at x -12.
-      {&entries[3], 201, {{319, 27}}, 862, 863, 639,  // x 100
-       run_of(101, 26, 103, 26) + PixelSet{{100, 27}} + run_of(101, 28, 103, 28), run_of(101, 27, 111, 27)},
+       run_of(126, 115, 126, 121),  //
+       -5, 13, {126, 0}, 14},
+      // Right from (-10, 93): shows at x -4 (move 6); x 100 at move 110; last shows at x 325, exits at x 420.
+      {&entries[2], 11, {{0, 94}}, 219,
+       run_of(101, 93, 103, 93) + run_of(101, 94, 104, 94) + run_of(101, 95, 103, 95), run_of(94, 94, 100, 94),  //
+       320, 11, {319, 94}, 200},
+      // Left from (420, 26): shows at x 319 (move 101); x 300 at move 120; its tail shows until x -11, exits at x -12.
+      {&entries[3], 201, {{319, 27}}, 239,
+       run_of(301, 26, 303, 26) + PixelSet{{300, 27}} + run_of(301, 28, 303, 28), run_of(301, 27, 311, 27),  //
+       -5, 13, {0, 27}, 14},
   };
   for (const RatRun& c : cases) {
     SCOPED_TRACE(c.entry->side_name);
     next_frame_enters(c.entry->low_byte, false);
     frame();
-    std::optional<int> first_visible, last_visible, exit;
-    for (int k = 1; !exit && k <= 1000 && !HasFatalFailure(); ++k) {
-      const float health_before = g.health;
+    std::optional<int> first_visible;
+    for (int k = 1; k <= c.sample_frame && !HasFatalFailure(); ++k) {
       frame();
-      EXPECT_LE(g.health, health_before) << "nothing is caught, frame " << k;
       const PixelSet body = rat_pixels(7), tail = rat_pixels(88);
       const bool visible = !body.empty() || !tail.empty();
       if (visible && !first_visible) {
@@ -117,15 +124,29 @@ TEST_F(RatFrames, EachRatCrossesThePageAPixelEverySecondFrameAndLeavesAtItsExit)
         EXPECT_EQ(body, c.first_visible);
         EXPECT_TRUE(tail.empty());
       }
-      if (visible) last_visible = k;
-      if (k == c.sample_frame) {
-        EXPECT_EQ(body, c.sample_body);
-        EXPECT_EQ(tail, c.sample_tail);
+    }
+    EXPECT_EQ(first_visible, c.first_visible_frame);
+    EXPECT_EQ(rat_pixels(7), c.sample_body);
+    EXPECT_EQ(rat_pixels(88), c.sample_tail);
+
+    (g.rat_heading <= 2 ? g.rat_y : g.rat_x) = c.near_exit;
+    g.rat_step_counter = 0;
+    std::optional<int> last_visible, exit;
+    PixelSet last_tail;
+    for (int k = 1; !exit && k <= 300 && !HasFatalFailure(); ++k) {
+      const float health_before = g.health;
+      frame();
+      EXPECT_LE(g.health, health_before) << "nothing is caught, frame " << k;
+      const PixelSet body = rat_pixels(7), tail = rat_pixels(88);
+      if (!body.empty() || !tail.empty()) {
+        last_visible = k;
+        last_tail = tail;
+        EXPECT_EQ(body.empty(), true) << "only the tail shows on the way out, frame " << k;
       }
       if (g.rat_heading == 0) exit = k;
     }
-    EXPECT_EQ(first_visible, c.first_visible_frame);
     EXPECT_EQ(last_visible, c.last_visible_frame);
+    EXPECT_EQ(last_tail, PixelSet{c.last_tail});
     EXPECT_EQ(exit, c.exit_frame);
   }
 }
