@@ -64,6 +64,7 @@ void raise_runtime_error(std::int32_t code) {
 void after_statement_check(std::int32_t line) {
   Control& c = rt().control;
   c.attention_flag.store(0, rel);
+  host().statement_checked(line);
   while (c.pause_flag.load(acq) || c.exit_requested.load(acq)) {
     if (c.exit_requested.load(acq)) park_program_thread();
     host().sleep_ms(10);

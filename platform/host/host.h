@@ -33,4 +33,9 @@ class Host {
 
   // Ends the process at once; no destructor of the game or the runtime runs.
   [[noreturn]] virtual void exit_process(int code) = 0;
+
+  // Each statement check, with its source line, right after it clears the
+  // attention flag. The real program has no use for it; a test host can
+  // record the lines (and raise the flag again to see every statement).
+  virtual void statement_checked(std::int32_t /*line*/) {}
 };

@@ -10,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -41,6 +42,9 @@ class SimHost : public Host {
   BoxAnswer message_box(const std::string& caption, const std::string& text,
                         BoxButtons buttons) override;
   [[noreturn]] void exit_process(int code) override;
+  void statement_checked(std::int32_t line) override {
+    if (statement_hook_) statement_hook_(line);
+  }
 
   // Script.
   void at_ms(double t, std::function<void()> event);
@@ -52,6 +56,8 @@ class SimHost : public Host {
   void set_yield_ns(std::int64_t ns) { yield_ns_ = ns; }
   void set_time_limit_ms(double t) { limit_ns_ = static_cast<std::int64_t>(t * 1e6); }
   void set_housekeeping(bool on) { housekeeping_on_ = on; }
+  // Called with the line of every statement check; empty to stop.
+  void set_statement_hook(std::function<void(std::int32_t)> hook) { statement_hook_ = std::move(hook); }
 
   // What happened.
   const std::vector<ShownBox>& boxes() const { return boxes_; }
@@ -75,6 +81,7 @@ class SimHost : public Host {
   bool shutting_down_ = false;
   bool advancing_ = false;
   std::multimap<std::int64_t, std::function<void()>> events_;
+  std::function<void(std::int32_t)> statement_hook_;
   std::deque<BoxAnswer> box_answers_;
   std::vector<ShownBox> boxes_;
   std::vector<std::uint32_t> shown_frame_;
