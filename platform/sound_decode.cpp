@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/vorbis_config.h"
+#include "platform/vorbis_library.h"
 #define STB_VORBIS_HEADER_ONLY 1
 #include <stb_vorbis.h>
 
@@ -26,15 +26,66 @@ std::uint32_t read_le32(const unsigned char* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+std::uint64_t read_le64(const unsigned char* p) {
+  return read_le32(p) | static_cast<std::uint64_t>(read_le32(p + 4)) << 32;
+}
+
+// The stream's second packet, put together from its segments: the Vorbis
+// comment header, which the decoder reads right after the first page.
+std::vector<unsigned char> second_packet(const unsigned char* data, std::size_t length) {
+  std::vector<unsigned char> packet;
+  int packets_ended = 0;
+  std::size_t at = 0;
+  while (at < length) {  // the pages are known to fit
+    const unsigned char* page = data + at;
+    const std::size_t segments = page[26];
+    const unsigned char* body = page + 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i) {
+      const unsigned lace = page[27 + i];
+      if (packets_ended == 1) packet.insert(packet.end(), body, body + lace);
+      body += lace;
+      if (lace < 255 && ++packets_ended == 2) return packet;
+    }
+    at = static_cast<std::size_t>(body - data);
+  }
+  return {};
+}
+
+// stb_vorbis takes the lengths in the comment header as they stand and
+// allocates and writes that much, so a few bytes can make it ask for
+// gigabytes or write outside what it got. Every length must lie within the
+// packet itself.
+bool comment_lengths_fit(const std::vector<unsigned char>& packet) {
+  std::size_t at = 7;  // the packet type and "vorbis"
+  auto length_fits = [&](std::size_t unit) {
+    if (packet.size() < at || packet.size() - at < 4) return false;
+    const std::uint32_t n = read_le32(packet.data() + at);
+    at += 4;
+    if (n > (packet.size() - at) / unit) return false;
+    return true;
+  };
+  if (!length_fits(1)) return false;  // the vendor string
+  at += read_le32(packet.data() + at - 4);
+  if (!length_fits(4)) return false;  // the number of comments, 4 bytes each at least
+  const std::uint32_t comments = read_le32(packet.data() + at - 4);
+  for (std::uint32_t i = 0; i < comments; ++i) {
+    if (!length_fits(1)) return false;
+    at += read_le32(packet.data() + at - 4);
+  }
+  return true;
+}
+
 using VorbisPtr = std::unique_ptr<stb_vorbis, decltype(&stb_vorbis_close)>;
 
 // Decodes the whole stream into interleaved samples at the file's own rate.
 bool decode_vorbis(const unsigned char* data, std::size_t size, int& channels, unsigned& rate,
                    std::vector<std::int16_t>& interleaved) {
-  const std::size_t length = complete_ogg_stream_length(data, size);
-  if (length == 0 || length > static_cast<std::size_t>(INT_MAX)) return false;
+  const OggStream stream = find_complete_ogg_stream(data, size);
+  if (stream.length == 0 || stream.length > static_cast<std::size_t>(INT_MAX)) return false;
+  if (!comment_lengths_fit(second_packet(data, stream.length))) return false;
+  const VorbisMemoryScope memory;  // outlives the decoder
   int error = 0;
-  VorbisPtr vorbis(stb_vorbis_open_memory(data, static_cast<int>(length), &error, nullptr),
+  VorbisPtr vorbis(stb_vorbis_open_memory(data, static_cast<int>(stream.length), &error, nullptr),
                    &stb_vorbis_close);
   if (!vorbis) return false;
   const stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
@@ -44,13 +95,19 @@ bool decode_vorbis(const unsigned char* data, std::size_t size, int& channels, u
   rate = info.sample_rate;
   // The cap in input frames that stays within the cap at the output rate.
   const std::uint64_t max_frames = max_sound_samples * rate / output_rate;
+  // The length the stream declares is refused before anything is decoded,
+  // and otherwise room is made for it at once; the decoded length is what
+  // counts in the end.
+  if (stream.final_granule != unknown_granule) {
+    if (stream.final_granule > max_frames) return false;
+    interleaved.reserve((stream.final_granule + frame_chunk) * channels);
+  }
+  std::vector<std::int16_t> frame(static_cast<std::size_t>(frame_chunk) * channels);
   for (;;) {
-    const std::size_t have = interleaved.size();
-    interleaved.resize(have + static_cast<std::size_t>(frame_chunk) * channels);
-    const int frames = stb_vorbis_get_frame_short_interleaved(
-        vorbis.get(), channels, interleaved.data() + have, frame_chunk * channels);
-    interleaved.resize(have + static_cast<std::size_t>(frames) * channels);
-    if (frames == 0) break;
+    const int frames = stb_vorbis_get_frame_short_interleaved(vorbis.get(), channels, frame.data(),
+                                                              frame_chunk * channels);
+    if (frames <= 0) break;
+    interleaved.insert(interleaved.end(), frame.begin(), frame.begin() + frames * channels);
     if (interleaved.size() / channels > max_frames) return false;
   }
   // The decoder stops at the first bad packet as it does at the end; only
@@ -62,26 +119,26 @@ using ResamplerPtr = std::unique_ptr<SpeexResamplerState, decltype(&speex_resamp
 
 }  // namespace
 
-std::size_t complete_ogg_stream_length(const unsigned char* data, std::size_t size) {
+OggStream find_complete_ogg_stream(const unsigned char* data, std::size_t size) {
   constexpr std::size_t header = 27;
   constexpr unsigned end_of_stream = 0x04;
   std::size_t at = 0;
   std::uint32_t serial = 0;
   while (size - at >= header) {
     const unsigned char* page = data + at;
-    if (std::memcmp(page, "OggS", 4) != 0 || page[4] != 0) return 0;
+    if (std::memcmp(page, "OggS", 4) != 0 || page[4] != 0) return {};
     const std::uint32_t page_serial = read_le32(page + 14);
     if (at == 0) serial = page_serial;
     const std::size_t segments = page[26];
-    if (size - at - header < segments) return 0;
+    if (size - at - header < segments) return {};
     std::size_t body = 0;
     for (std::size_t i = 0; i < segments; ++i) body += page[header + i];
     const std::size_t page_size = header + segments + body;
-    if (size - at < page_size) return 0;
+    if (size - at < page_size) return {};
     at += page_size;
-    if ((page[5] & end_of_stream) && page_serial == serial) return at;
+    if ((page[5] & end_of_stream) && page_serial == serial) return {at, read_le64(page + 6)};
   }
-  return 0;
+  return {};
 }
 
 bool resample_to_output_rate(const std::vector<std::int16_t>& in, int channels, unsigned rate,

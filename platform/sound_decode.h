@@ -29,10 +29,16 @@ struct DecodedSound {
 // Throws std::bad_alloc when memory runs out.
 bool decode_sound_image(const unsigned char* data, std::size_t size, DecodedSound& out);
 
-// The length of the Ogg stream at the start of `data`: its pages must follow
-// one another without a gap up to the page that ends the stream. 0 when the
-// data is cut short or is not Ogg.
-std::size_t complete_ogg_stream_length(const unsigned char* data, std::size_t size);
+// The Ogg stream at the start of a file image: its pages must follow one
+// another without a gap up to the page that ends the stream.
+struct OggStream {
+  std::size_t length = 0;  // bytes up to the end of the last page; 0 when cut short or not Ogg
+  // The last page's granule position: for Vorbis, the stream's length in
+  // samples per channel; unknown_granule if the page gives none.
+  std::uint64_t final_granule = 0;
+};
+inline constexpr std::uint64_t unknown_granule = ~std::uint64_t{0};
+OggStream find_complete_ogg_stream(const unsigned char* data, std::size_t size);
 
 // Brings interleaved samples at `rate` to the output rate with the Speex
 // resampler at quality 0, keeping the sound's true length: `frames` input

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -142,6 +143,10 @@ TEST(SoundDecode, FilesThatGiveNoSound) {
                                      'd', 'a', 't', 'a', 0, 8, 0, 0};
   wave.resize(wave.size() + 2048, 0x40);
   // Sound Ogg framing whose first packet is not a Vorbis header.
+  std::vector<unsigned char> too_long = good;
+  const std::uint64_t eleven_minutes = 11ull * 60 * 22050;
+  for (int i = 0; i < 8; ++i)
+    too_long[last_page_start(good) + 6 + i] = static_cast<unsigned char>(eleven_minutes >> (8 * i));
   std::vector<unsigned char> not_vorbis = good;
   std::memcpy(not_vorbis.data() + 28, "\x01xorbis", 7);
 
@@ -159,6 +164,7 @@ TEST(SoundDecode, FilesThatGiveNoSound) {
       {"cut before the last page", cut(last_page_start(good))},
       {"cut one byte short", cut(good.size() - 1)},
       {"three channels", fixture("three_channels.ogg")},
+      {"a stream that says it lasts eleven minutes", too_long},
       {"a RIFF/WAVE file", wave},
       {"random bytes", random_bytes},
   };
@@ -174,14 +180,41 @@ TEST(SoundDecode, FilesThatGiveNoSound) {
 
 TEST(SoundDecode, StreamEndsWithItsLastPage) {
   const std::vector<unsigned char> good = fixture("tone_mono_44100.ogg");
-  EXPECT_EQ(complete_ogg_stream_length(good.data(), good.size()), good.size());
+  const OggStream stream = find_complete_ogg_stream(good.data(), good.size());
+  EXPECT_EQ(stream.length, good.size());
+  EXPECT_EQ(stream.final_granule, 26460u);
   // Bytes after the stream's last page are not part of it and do no harm.
   std::vector<unsigned char> padded = good;
   padded.insert(padded.end(), 100, 0xAA);
-  EXPECT_EQ(complete_ogg_stream_length(padded.data(), padded.size()), good.size());
+  EXPECT_EQ(find_complete_ogg_stream(padded.data(), padded.size()).length, good.size());
   DecodedSound sound;
   EXPECT_TRUE(decode_sound_image(padded.data(), padded.size(), sound));
   EXPECT_EQ(sound.samples[0].size(), 26460u);
+}
+
+// Inputs that the fuzzing target found breaking the decoder (a huge
+// allocation asked for by a comment length, signed overflow in the sample
+// conversion, blocks leaked on an error path). The sanitizer build shows
+// whether they still do; here they must give either nothing or a sound
+// within the limits.
+TEST(SoundDecode, InputsThatOnceBrokeTheDecoder) {
+  const std::filesystem::path dir = std::filesystem::path(TW_SOURCE_DIR) / "tests/fixtures/sound/fuzz";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::vector<unsigned char> image{std::istreambuf_iterator<char>(file), {}};
+    DecodedSound sound;
+    if (decode_sound_image(image.data(), image.size(), sound)) {
+      EXPECT_TRUE(sound.channels == 1 || sound.channels == 2);
+      EXPECT_LE(sound.samples[0].size(), max_sound_samples);
+      EXPECT_EQ(sound.samples[1].size(), sound.channels == 2 ? sound.samples[0].size() : 0);
+    } else {
+      EXPECT_EQ(sound.channels, 0);
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace
