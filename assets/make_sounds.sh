@@ -10,6 +10,7 @@
 # stereo sound and resamples from below and above the output rate.
 # Needs Debian's sox and libsox-fmt-all. Writes beside this script.
 set -euo pipefail
+export SOX_OPTS=-R  # repeatable: the same files every time
 cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -168,8 +168,10 @@ TEST(SoundCapture, StereoChannelsAreHeardOnTheirOwnSide) {
 }
 
 TEST(SoundCapture, PlayingTimelines) {
-  // One stretch of sound: from mark a to mark b, then `tail` seconds more;
-  // then silence to the end.
+  // One stretch of sound, then silence to the end. The stretch runs from
+  // where operation a lands to where operation b lands, then `tail` seconds
+  // more. Marks on the output's clock just before and after each of the two
+  // bound where they landed, however late the mixer or the script ran.
   const struct {
     const char* what;
     const char* file;
@@ -177,16 +179,28 @@ TEST(SoundCapture, PlayingTimelines) {
     double tail;
   } cases[] = {
       {"a second play restarts the sound", "tone_mono_44100.ogg",
-       {"play", "1", "mark", "a", "wait", "300", "play", "1", "mark", "b", "wait", "1000"}, 0.6},
+       {"mark", "a0", "play", "1", "mark", "a1", "wait", "300", "mark", "b0", "play", "1", "mark", "b1",
+        "wait", "1000"},
+       0.6},
       {"a play after a loop plays once", "tone_short_44100.ogg",
-       {"loop", "1", "mark", "a", "wait", "800", "play", "1", "mark", "b", "wait", "800"}, 0.3},
+       {"mark", "a0", "loop", "1", "mark", "a1", "wait", "800", "mark", "b0", "play", "1", "mark", "b1",
+        "wait", "800"},
+       0.3},
       {"a loop goes on past the sound's end until stopped", "tone_short_44100.ogg",
-       {"loop", "1", "mark", "a", "wait", "700", "stop", "1", "mark", "b", "wait", "500"}, 0},
+       {"mark", "a0", "loop", "1", "mark", "a1", "wait", "700", "mark", "b0", "stop", "1", "mark", "b1",
+        "wait", "500"},
+       0},
       {"stop ends the sound", "tone_mono_44100.ogg",
-       {"play", "1", "mark", "a", "wait", "250", "stop", "1", "mark", "b", "wait", "600"}, 0},
+       {"mark", "a0", "play", "1", "mark", "a1", "wait", "250", "mark", "b0", "stop", "1", "mark", "b1",
+        "wait", "600"},
+       0},
       {"a sound closed while playing is heard to its end", "tone_mono_44100.ogg",
-       {"play", "1", "mark", "a", "mark", "b", "wait", "100", "close", "1", "wait", "900"}, 0.6},
+       {"mark", "a0", "mark", "a1", "mark", "b0", "mark", "b1", "play", "1", "wait", "100", "close", "1",
+        "wait", "900"},
+       0.6},
   };
+  // One mixing period, and the 5 ms windows in which sound is found.
+  constexpr double slack = 256.0 / 44100 + 0.005;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Capture capture;
@@ -196,7 +210,8 @@ TEST(SoundCapture, PlayingTimelines) {
     WavAudio audio;
     capture.capture(script, audio);
     const Span span = only_span(audio, 0);
-    EXPECT_NEAR(span.length(), capture.between("a", "b") + c.tail, 0.02);
+    EXPECT_GE(span.length(), capture.between("a1", "b0") + c.tail - slack);
+    EXPECT_LE(span.length(), capture.between("a0", "b1") + c.tail + slack);
     EXPECT_GT(audio.seconds() - span.end, 0.2);  // and then silence
   }
 }
@@ -217,21 +232,22 @@ TEST(SoundCapture, AClosedHandleIsRefusedAndItsRowComesBackAfterTheEnd) {
 }
 
 TEST(SoundCapture, TwoCopiesOfTheGulpOverlap) {
-  // The gulp here is half a second of noise: where two copies overlap their
+  // The gulp here is two seconds of noise: where two copies overlap their
   // power adds up (noise against shifted noise does not cancel), while a
-  // second copy that cut the first would leave the level as it was.
+  // second copy that cut the first would leave the level as it was. The
+  // second starts where the first has played for the stretch's length less
+  // the two seconds.
   Capture capture;
-  capture.add("noise_mono_22050.ogg", "gulp.ogg");
+  capture.add("noise_mono_8000.ogg", "gulp.ogg");
   WavAudio audio;
-  capture.capture({"playfile", "gulp.ogg", "mark", "a", "wait", "200", "playfile", "gulp.ogg",
-                   "mark", "b", "wait", "900"},
-                  audio);
+  capture.capture({"playfile", "gulp.ogg", "wait", "200", "playfile", "gulp.ogg", "wait", "2500"}, audio);
   const Span span = only_span(audio, 0);
-  const double gap = capture.between("a", "b");
-  EXPECT_NEAR(span.length(), gap + 0.5, 0.02);
+  const double gap = span.length() - 2.0;
+  ASSERT_GT(gap, 0.15);
+  ASSERT_LT(gap, 1.5) << "the second open took too long to leave an overlap to measure";
   const std::vector<float>& left = audio.channels[0];
   const double alone = rms_level(left, audio.rate, {span.start + 0.03, span.start + gap - 0.03});
-  const double both = rms_level(left, audio.rate, {span.start + gap + 0.03, span.start + 0.47});
+  const double both = rms_level(left, audio.rate, {span.start + gap + 0.03, span.start + 1.97});
   EXPECT_NEAR(both / alone, std::sqrt(2.0), 0.15);
 }
 

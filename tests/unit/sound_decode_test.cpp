@@ -39,7 +39,7 @@ TEST(SoundDecode, FilesKeepTheirLengthAtTheOutputRate) {
       {"tone_stereo_48000.ogg", 2, 26460},  // 0.6 s, brought down
       {"tone_mono_44100.ogg", 1, 26460},    // 0.6 s, copied
       {"sides_stereo_44100.ogg", 2, 44100},
-      {"noise_mono_22050.ogg", 1, 22050},
+      {"noise_mono_8000.ogg", 1, 88200},   // 2 s, from a low rate
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.file);
