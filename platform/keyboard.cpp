@@ -174,8 +174,9 @@ bool bios_key_bytes(std::int32_t code, bool shift, bool ctrl, bool alt, KeySlot&
       out = {static_cast<std::uint8_t>(c & 0x1F), k->scan};
       return true;
     }
+    // Shift makes no difference once Ctrl is held: the key's own Ctrl code.
     for (const CtrlPunctuation& p : ctrl_punctuation) {
-      if (static_cast<std::uint8_t>(p.c) == c) {
+      if (p.c == k->plain) {
         out = {p.code, k->scan};
         return true;
       }
