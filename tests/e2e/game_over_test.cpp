@@ -164,10 +164,13 @@ TEST(GameOver, SnakeLeftToStarveShowsTheGameOverScreenAndAnAnswerEndsTheProgram)
     last_not_seen = before;
     const int now_health = health_shown(shot);
     const double t = seconds_since(play_began);
-    if (now_health >= 0 && now_health < health) {
+    // A caught rat raises it by 100; it falls again from there.
+    if (now_health >= 0 && now_health != health) {
+      if (now_health < health) {
+        if (ticks_seen++ == 0) first_tick = t;
+        last_tick = t;
+      }
       health = now_health, last_change = t;
-      if (ticks_seen++ == 0) first_tick = t;
-      last_tick = t;
     }
     ASSERT_LT(t - last_change, stalled) << "health stood at " << health << "; kept as "
                                         << keep_image(shot, "game-over-stalled");

@@ -10,6 +10,7 @@
 
 #include "game/game.h"
 #include "platform/keyboard.h"
+#include "platform/runtime.h"
 #include "platform/surface.h"
 #include "tests/sim/game_script.h"
 #include "tests/support/page_text.h"
@@ -447,6 +448,48 @@ TEST_F(Screens, KeyWaitingWhenTheEndScreenBeginsEndsItsLoop) {
   EXPECT_EQ(g.level, 10);
   EXPECT_EQ(g.key_text, "k");
   EXPECT_EQ(g.answer_text, "");
+}
+
+struct Ender {
+  const char* name;
+  void (*at_once)();
+};
+
+// The loop never waits, but it runs its statement checks; they end it.
+TEST(EndScreenLoop, ClosingTheWindowAltF4OrBreakEndTheProgramWithCodeZero) {
+  const Ender enders[] = {
+      {"the window closed", [] { rt().control.close_request.fetch_or(1); }},
+      {"Break", [] { tap(key::break_key); }},
+      {"Alt+F4",
+       [] {
+         key_press(key::left_alt);
+         tap(key::f4);
+         key_release(key::left_alt);
+       }},
+  };
+  for (const Ender& ender : enders) {
+    SCOPED_TRACE(ender.name);
+    SimRuntime sim;
+    GameVars g;
+    Script s(sim.host());
+    double ended_at = 0;
+    s.then("the title", [&] { return showing(sim.host(), 1, "TRUMBLEWICK", 15, 0); },
+           [&] {
+             g.level = 9;
+             tap('q');
+           })
+        .then("LEVEL 10 FINAL", [&] { return showing(sim.host(), 9, "LEVEL 10 FINAL", 15, 0); }, [] { tap('q'); })
+        .then("a frame of level 10", [&] { return before_key_polling(g); }, [&] { g.score = 15000; })
+        .then_at("the end screen's loop", 200,
+                 [&] {
+                   ASSERT_TRUE(showing_in_any_colour(sim.host(), 4, "Created by; Tovan Brelik"));
+                   ended_at = sim.host().now_ms();
+                   ender.at_once();
+                 });
+    EXPECT_EQ(s.run_game(sim, g, 60'000), 0);
+    EXPECT_GT(ended_at, 0);
+    EXPECT_LT(sim.host().now_ms() - ended_at, 1000);
+  }
 }
 
 }  // namespace
