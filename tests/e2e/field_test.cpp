@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -137,6 +138,24 @@ class Field : public ::testing::Test {
     window = play_page::start(x, options);
     ASSERT_NE(window, 0u) << "no window; program said:\n" << x.program_output();
   }
+  // The program copied into a folder of its own with every sound file beside
+  // it but "gulp.ogg", and started from there.
+  void start_without_gulp(const ProgramOptions& options) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(TW_PROGRAM).parent_path();
+    const fs::path folder = fs::path(x.work_dir()) / "no-gulp";
+    fs::create_directory(folder);
+    const fs::path program = folder / fs::path(TW_PROGRAM).filename();
+    fs::copy_file(TW_PROGRAM, program);
+    for (const auto& entry : fs::directory_iterator(from))
+      if (entry.path().extension() == ".ogg" && entry.path().filename() != "gulp.ogg")
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+    ASSERT_FALSE(fs::exists(folder / "gulp.ogg"));
+    x.start_program(program.string(), options);
+    window = x.wait_for_window("Untitled", 20);
+    ASSERT_NE(window, 0u) << "no window; program said:\n" << x.program_output();
+  }
+  void steer_onto_a_pellet(bool gulp_file_present);
   // Ends the title and the level title with a key each; play has begun when
   // the field's colour 120 shows.
   void into_play() {
@@ -194,12 +213,18 @@ TEST_F(Field, PelletsShowFromTheFirstFramesAndPreyWithinAMinute) {
 // The snake's rear end starts at (100, 50) heading right, its head 7 pixels
 // ahead; "y", "n", "g" and "j" move it a pixel without turning. The mix is
 // captured, and the gulp is looked for in it: none while the level music
-// plays alone, one or more after the keys.
-TEST_F(Field, SteeringTheHeadOntoAPelletEatsItWithAGulp) {
+// plays alone, and after the keys one or more, or none if the program has
+// no "gulp.ogg" to play.
+void Field::steer_onto_a_pellet(bool gulp_file_present) {
   const std::string wav = x.work_dir() + "/play.wav";
   const auto program_start = Clock::now();
-  start({wav, {}});
+  if (gulp_file_present)
+    start({wav, {}});
+  else
+    start_without_gulp({wav, {}});
+  if (HasFatalFailure()) return;
   into_play();
+  if (HasFatalFailure()) return;
   const PageBytes before = indices_of(x.screenshot_page());
   const std::set<Place> pellets = pellets_in(before);
   ASSERT_FALSE(pellets.empty());
@@ -229,6 +254,9 @@ TEST_F(Field, SteeringTheHeadOntoAPelletEatsItWithAGulp) {
                      << "\"; row 2 reads \"" << food << "\"; kept as " << keep_image(last, "field-steered");
   keep_image(last, "field-eaten");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the gulp played out
+  // Play goes on after the meal: the snake has moved on.
+  EXPECT_TRUE(XSession::wait_until([&] { return static_cast<bool>(compare_images(x.screenshot_page(), last)); }, 2))
+      << "the screen stood still after the pellet was eaten";
   close_and_expect_exit_zero();
 
   WavAudio audio;
@@ -252,7 +280,14 @@ TEST_F(Field, SteeringTheHeadOntoAPelletEatsItWithAGulp) {
   std::printf(" of %.2f s captured; best match %.2f before the keys, %.2f after\n", audio.seconds(),
               gulps.best_before, gulps.best_after);
   EXPECT_LT(gulps.best_before, threshold) << "a gulp before the keys";
-  EXPECT_GT(gulps.best_after, threshold) << "no gulp after the keys";
+  if (gulp_file_present)
+    EXPECT_GT(gulps.best_after, threshold) << "no gulp after the keys";
+  else
+    EXPECT_LT(gulps.best_after, threshold) << "a gulp with no file to play it from";
 }
+
+TEST_F(Field, SteeringTheHeadOntoAPelletEatsItWithAGulp) { steer_onto_a_pellet(true); }
+
+TEST_F(Field, WithoutTheGulpFileAPelletIsEatenSilentlyAndPlayGoesOn) { steer_onto_a_pellet(false); }
 
 }  // namespace
