@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -40,16 +39,7 @@ class FrameLines : public FrameTest {
   // The lines of one frame from the pools step (its first line, 153) up to
   // the end-of-frame tests and thirst (637 on, not included).
   std::vector<int> traced_frame() {
-    std::vector<int> seen;
-    auto& attention = sim.runtime().control.attention_flag;
-    sim.host().set_statement_hook([&](std::int32_t line) {
-      seen.push_back(line);
-      attention.store(1, std::memory_order_release);
-    });
-    attention.store(1, std::memory_order_release);
-    frame();
-    sim.host().set_statement_hook(nullptr);
-    attention.store(0, std::memory_order_release);
+    const std::vector<int> seen = sim.trace_statements([&] { frame(); });
     const auto from = std::find(seen.begin(), seen.end(), 153);
     const auto to = std::find_if(from, seen.end(), [](int line) { return line >= 637; });
     EXPECT_NE(to, seen.end());

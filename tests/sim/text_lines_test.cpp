@@ -2,31 +2,21 @@
 // level start and the status lines.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "game/game.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
-#include "tests/support/statement_trace.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 
-class TextLines : public ::testing::Test {
+class TextLines : public SimTest {
  protected:
-  TraceHost host;
-  std::unique_ptr<Runtime> runtime = std::make_unique<Runtime>();
+  SimHost& host = sim.host();
   GameVars g;
-  TextLines() {
-    runtime->host = &host;
-    install_runtime(runtime.get());
-    set_screen_mode(13);
-  }
-  ~TextLines() override { install_runtime(nullptr); }
   std::vector<int> trace(void (*part)(GameVars&)) {
-    host.start_trace();
-    part(g);
-    return host.stop_trace();
+    return sim.trace_statements([&] { part(g); });
   }
 };
 

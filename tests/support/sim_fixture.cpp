@@ -25,4 +25,18 @@ int SimRuntime::run(const std::function<void()>& body) {
   return -1;
 }
 
+std::vector<int> SimRuntime::trace_statements(const std::function<void()>& body) {
+  std::vector<int> seen;
+  auto& attention = runtime_->control.attention_flag;
+  host_.set_statement_hook([&](std::int32_t line) {
+    if (line != 0) seen.push_back(line);
+    attention.store(1, std::memory_order_release);
+  });
+  attention.store(1, std::memory_order_release);
+  body();
+  host_.set_statement_hook(nullptr);
+  attention.store(0, std::memory_order_release);
+  return seen;
+}
+
 SimTest::SimTest() { set_screen_mode(13); }

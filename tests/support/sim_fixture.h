@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/host/sim_host.h"
 #include "platform/runtime.h"
@@ -22,6 +23,11 @@ class SimRuntime {
   // Runs `body` (normally the game) until the simulated process exits;
   // returns the exit code. A body that returns gives -1.
   int run(const std::function<void()>& body);
+  // Runs `body` and returns the source line of every statement it ran, in
+  // order: the attention flag is raised again after every check, so that
+  // every statement's check is seen. Waits keep their time; the checks that
+  // they run between their sleeps (line 0) are left out.
+  std::vector<int> trace_statements(const std::function<void()>& body);
 
  private:
   SimHost host_;

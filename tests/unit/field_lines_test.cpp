@@ -3,7 +3,6 @@
 // every check so that every statement is seen.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -31,17 +30,7 @@ class FieldLines : public SimTest {
     clock().start_day_ms = ms;
   }
   std::vector<int> trace(void (*step)(GameVars&)) {
-    std::vector<int> seen;
-    auto& attention = sim.runtime().control.attention_flag;
-    sim.host().set_statement_hook([&](std::int32_t line) {
-      seen.push_back(line);
-      attention.store(1, std::memory_order_release);
-    });
-    attention.store(1, std::memory_order_release);
-    step(g);
-    sim.host().set_statement_hook(nullptr);
-    attention.store(0, std::memory_order_release);
-    return seen;
+    return sim.trace_statements([&] { step(g); });
   }
 };
 
