@@ -174,10 +174,10 @@ class Box {
 
   int width_of(const std::string& s) const { return XTextWidth(font_, s.data(), static_cast<int>(s.size())); }
 
-  unsigned long colour(const char* spec, unsigned long fallback) {
+  unsigned long colour(const char* name, unsigned long fallback) {
     XColor c;
     const Colormap map = DefaultColormap(d_, DefaultScreen(d_));
-    if (XParseColor(d_, map, spec, &c) && XAllocColor(d_, map, &c)) return c.pixel;
+    if (XParseColor(d_, map, name, &c) && XAllocColor(d_, map, &c)) return c.pixel;
     return fallback;
   }
 

@@ -17,6 +17,7 @@
 
 #include "platform/sound_decode.h"
 #include "tests/e2e/play_page.h"
+#include "tests/e2e/screen_text.h"
 #include "tests/support/page_text.h"
 #include "tests/support/wav_file.h"
 #include "tests/support/xsession.h"
@@ -30,17 +31,7 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 
 // A screenshot back as colour indices, among the colours play can show.
 PageBytes indices_of(const Image& shot) {
-  static const int colours[] = {0, 2, 4, 6, 7, 10, 11, 15, 54, 55, 88, 120};
-  PageBytes page;
-  page.fill(254);
-  for (int y = 0; y < 200 && y < shot.height; ++y)
-    for (int x = 0; x < 320 && x < shot.width; ++x)
-      for (int c : colours)
-        if (shot.at(x, y) == vga_colour(c)) {
-          page[y * 320 + x] = static_cast<std::uint8_t>(c);
-          break;
-        }
-  return page;
+  return screen_text::indices(shot, {0, 2, 4, 6, 7, 10, 11, 15, 54, 55, 88, 120});
 }
 
 bool in_field(int x, int y) { return x >= 1 && x <= 249 && y >= 25 && y <= 99; }

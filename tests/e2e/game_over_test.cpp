@@ -19,6 +19,7 @@
 
 #include "platform/runtime.h"
 #include "platform/sound.h"
+#include "tests/e2e/screen_text.h"
 #include "tests/support/page_text.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/wav_file.h"
@@ -33,20 +34,6 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 const std::string died = "SNAKE HAS DIED! GAME OVER!! :(";
 const std::string any_key = "Press any key to continue";
 
-// The screenshot as colour indices, 254 where it shows none of these.
-PageBytes indices_of(const Image& shot, std::initializer_list<int> colours) {
-  PageBytes page;
-  page.fill(254);
-  for (int y = 0; y < 200 && y < shot.height; ++y)
-    for (int x = 0; x < 320 && x < shot.width; ++x)
-      for (int c : colours)
-        if (shot.at(x, y) == vga_colour(c)) {
-          page[y * 320 + x] = static_cast<std::uint8_t>(c);
-          break;
-        }
-  return page;
-}
-
 PageBytes text_page(const std::vector<std::pair<int, std::string>>& rows) {
   PageBytes page;
   page.fill(120);
@@ -57,7 +44,7 @@ PageBytes text_page(const std::vector<std::pair<int, std::string>>& rows) {
 // The health on the second status line ("...| FOOD: 650 | WATER: ..."), or
 // -1 where it cannot be read, as under a rat running across the top.
 int health_shown(const Image& shot) {
-  const std::string row = row_text(indices_of(shot, {15, 120}), 2, 15, 120);
+  const std::string row = screen_text::row(shot, 2, 15, 120);
   const std::size_t at = row.find("FOOD: ");
   if (at == std::string::npos) return -1;
   std::size_t end = 0;
@@ -138,7 +125,7 @@ TEST(GameOver, SnakeLeftToStarveShowsTheGameOverScreenAndAnAnswerEndsTheProgram)
   Image shot;
   auto showing = [&](int row, const std::string& text, int fg, int bg) {
     shot = x.screenshot_page();
-    return row_text(indices_of(shot, {fg, bg}), row, fg, bg).compare(0, text.size(), text) == 0;
+    return screen_text::row(shot, row, fg, bg).compare(0, text.size(), text) == 0;
   };
   ASSERT_TRUE(XSession::wait_until([&] { return showing(1, "TRUMBLEWICK", 15, 0); }, 10))
       << keep_image(shot, "game-over-title");
@@ -184,7 +171,7 @@ TEST(GameOver, SnakeLeftToStarveShowsTheGameOverScreenAndAnAnswerEndsTheProgram)
   PageBytes want = text_page({{1, died}, {2, "? "}});
   for (int y = 8; y < 16; ++y)
     for (int xx = 16; xx < 24; ++xx) want[y * 320 + xx] ^= 15;  // the line input's cursor at (2, 3)
-  EXPECT_EQ(first_difference(indices_of(shot, {0, 15, 119, 120}), want), "")
+  EXPECT_EQ(first_difference(screen_text::indices(shot, {0, 15, 119, 120}), want), "")
       << "kept as " << keep_image(shot, "game-over-screen");
   keep_image(shot, "game-over-seen");
 
@@ -192,7 +179,7 @@ TEST(GameOver, SnakeLeftToStarveShowsTheGameOverScreenAndAnAnswerEndsTheProgram)
   x.key("Return");
   ASSERT_TRUE(XSession::wait_until([&] { return showing(25, any_key, 15, 120); }, 5))
       << "kept as " << keep_image(shot, "game-over-end-statement");
-  EXPECT_EQ(first_difference(indices_of(shot, {0, 15, 119, 120}),
+  EXPECT_EQ(first_difference(screen_text::indices(shot, {0, 15, 119, 120}),
                              text_page({{1, died}, {2, "? no"}, {25, any_key}})),
             "")
       << "kept as " << keep_image(shot, "game-over-end-statement");

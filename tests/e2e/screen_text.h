@@ -2,6 +2,8 @@
 // programs and places the end-to-end tests of program control start from.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "tests/support/page_text.h"
@@ -19,6 +21,21 @@ inline std::string row(const Image& page, int row_number, int fg, int bg) {
   for (int k = 0; k < page_bytes && k < static_cast<int>(page.pixels.size()); ++k)
     indices[k] = static_cast<std::uint8_t>(page.pixels[k] == f ? fg : page.pixels[k] == b ? bg : neither);
   return row_text(indices, row_number, fg, bg);
+}
+
+// A sampled screenshot as colour indices, among `colours`; 254 where it
+// shows none of them.
+inline PageBytes indices(const Image& page, std::initializer_list<int> colours) {
+  PageBytes out;
+  out.fill(254);
+  for (int y = 0; y < 200 && y < page.height; ++y)
+    for (int x = 0; x < 320 && x < page.width; ++x)
+      for (int c : colours)
+        if (page.at(x, y) == vga_colour(c)) {
+          out[y * 320 + x] = static_cast<std::uint8_t>(c);
+          break;
+        }
+  return out;
 }
 
 // Waits until row `row_number` begins with `text`; false after the timeout.
