@@ -29,12 +29,15 @@ constexpr int no_context_exit_code = 222;
 
 SoundTable& table() { return rt().sound; }
 
-// Reads a whole regular file; false if it cannot be opened, sized or read.
+// Reads a whole regular file no larger than a sound file may be; false if it
+// cannot be opened, sized or read. Opened without blocking, so that a FIFO
+// or a device by that name is looked at and refused, not waited on.
 bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+            static_cast<std::uint64_t>(info.st_size) <= max_sound_file_bytes;
   if (ok) {
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;

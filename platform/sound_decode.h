@@ -18,6 +18,12 @@ inline constexpr std::uint64_t max_sound_samples = 10ull * 60 * output_rate;
 inline constexpr unsigned min_file_rate = 8000;
 inline constexpr unsigned max_file_rate = 192000;
 
+// The largest file the runtime reads: the longest sound at the highest rate
+// in stereo as plain 16-bit samples, which a Vorbis stream of that sound
+// stays far below. A larger file is refused before a byte of it is read.
+inline constexpr std::uint64_t max_sound_file_bytes =
+    max_sound_samples * max_file_rate / output_rate * 2 * sizeof(std::int16_t);
+
 struct DecodedSound {
   int channels = 0;  // 1 or 2
   // channel 0 is the only or the left channel, channel 1 the right

@@ -4,7 +4,11 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <X11/Xlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -201,9 +205,25 @@ void on_glut_error(const char* format, va_list args) {
   host().exit_process(1);
 }
 
+// Xlib calls this for a connection that broke (the X server went away) on
+// any of the program's connections: FreeGLUT's, the event side's and a
+// message box's. Its default speaks for each thread that notices and calls
+// exit(), with the same danger as above (seen: three lines and a SIGSEGV);
+// this one must not return either. Two threads can notice at once: one
+// speaks and ends the process, the other waits for that.
+int on_display_lost(Display* display) {
+  static std::atomic<bool> noticed{false};
+  if (!noticed.exchange(true)) {
+    std::fprintf(stderr, "trumblewick: lost the connection to the X display %s\n", DisplayString(display));
+    host().exit_process(1);
+  }
+  for (;;) pause();
+}
+
 }  // namespace
 
 void create_window() {
+  XSetIOErrorHandler(on_display_lost);
   glutInitErrorFunc(on_glut_error);
   // The game takes no command-line options, so FreeGLUT gets none either.
   char name[] = "trumblewick";

@@ -54,7 +54,8 @@ class Box {
       buttons_ = {{"OK", BoxAnswer::ok, 0, 0, 0, 0}};
     else
       buttons_ = {{"Yes", BoxAnswer::yes, 0, 0, 0, 0}, {"No", BoxAnswer::no, 0, 0, 0, 0}};
-    safe_ = safe_answer(buttons);
+    // A box with only OK may be dismissed by its close; a question may not.
+    closable_ = buttons == BoxButtons::ok;
   }
 
   ~Box() {
@@ -161,7 +162,7 @@ class Box {
           }
           break;
         case ClientMessage:
-          if (static_cast<Atom>(e.xclient.data.l[0]) == wm_delete_) return safe_;
+          if (closable_ && static_cast<Atom>(e.xclient.data.l[0]) == wm_delete_) return BoxAnswer::ok;
           break;
         default:
           break;
@@ -232,11 +233,13 @@ class Box {
     XSetWMProtocols(d_, win_, &wm_delete_, 1);
   }
 
+  // Only a button answers a question: Escape, like the close, dismisses a
+  // box with only OK and does nothing to one that asks Yes or No.
   const BoxAnswer* answer_for_key(KeySym k) {
     static const BoxAnswer yes = BoxAnswer::yes, no = BoxAnswer::no, ok = BoxAnswer::ok;
     const bool yes_no = buttons_.size() == 2;
     if (k == XK_Return || k == XK_KP_Enter || k == XK_space) return &buttons_[focus_].answer;
-    if (k == XK_Escape) return yes_no ? &no : &ok;
+    if (!yes_no && k == XK_Escape) return &ok;
     if (yes_no && k == XK_y) return &yes;
     if (yes_no && k == XK_n) return &no;
     if (!yes_no && k == XK_o) return &ok;
@@ -282,7 +285,7 @@ class Box {
   std::string caption_;
   std::vector<std::string> lines_;
   std::vector<Button> buttons_;
-  BoxAnswer safe_ = BoxAnswer::no;
+  bool closable_ = false;
   XFontStruct* font_ = nullptr;
   Window win_ = 0;
   GC gc_ = nullptr;

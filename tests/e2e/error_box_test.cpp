@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "tests/e2e/screen_text.h"
@@ -29,10 +30,14 @@ long count_colour(const Image& shot, const WindowGeometry& g, Rgb colour, int fr
   return n;
 }
 
+// What an answer does: the next statement runs, the program ends, or the
+// box stays as it was.
+enum class Outcome { goes_on, ends, nothing };
+
 struct Answer {
   const char* name;
-  std::function<void(XSession&, const WindowGeometry&)> give;
-  bool yes;
+  std::function<void(XSession&, unsigned long box, const WindowGeometry&)> give;
+  Outcome outcome;
 };
 
 // The buttons sit side by side, centred in the box's bottom band: Yes left
@@ -41,15 +46,25 @@ void click_button(XSession& x, const WindowGeometry& g, bool yes) {
   x.click(g.x + g.width / 2 + (yes ? -44 : 44), g.y + g.height - 29);
 }
 
-TEST(ErrorBox, ShowsTheErrorAndTakesTheAnswerByKeyOrMouse) {
+// Only Yes and No answer the question, by their keys, their buttons or Enter
+// on the button that has the focus; Escape and the box's close do nothing.
+TEST(ErrorBox, ShowsTheErrorAndOnlyYesOrNoAnswers) {
   const Answer answers[] = {
-      {"y", [](XSession& x, const WindowGeometry&) { x.key("y"); }, true},
-      {"Enter takes the first button", [](XSession& x, const WindowGeometry&) { x.key("Return"); }, true},
-      {"n", [](XSession& x, const WindowGeometry&) { x.key("n"); }, false},
-      {"Escape", [](XSession& x, const WindowGeometry&) { x.key("Escape"); }, false},
-      {"Tab moves to No", [](XSession& x, const WindowGeometry&) { x.key("Tab Return"); }, false},
-      {"a click on No", [](XSession& x, const WindowGeometry& g) { click_button(x, g, false); }, false},
-      {"a click on Yes", [](XSession& x, const WindowGeometry& g) { click_button(x, g, true); }, true},
+      {"y", [](XSession& x, unsigned long, const WindowGeometry&) { x.key("y"); }, Outcome::goes_on},
+      {"Enter takes the first button", [](XSession& x, unsigned long, const WindowGeometry&) { x.key("Return"); },
+       Outcome::goes_on},
+      {"n", [](XSession& x, unsigned long, const WindowGeometry&) { x.key("n"); }, Outcome::ends},
+      {"Tab moves to No", [](XSession& x, unsigned long, const WindowGeometry&) { x.key("Tab Return"); },
+       Outcome::ends},
+      {"Tab twice comes back to Yes",
+       [](XSession& x, unsigned long, const WindowGeometry&) { x.key("Tab Tab Return"); }, Outcome::goes_on},
+      {"a click on No", [](XSession& x, unsigned long, const WindowGeometry& g) { click_button(x, g, false); },
+       Outcome::ends},
+      {"a click on Yes", [](XSession& x, unsigned long, const WindowGeometry& g) { click_button(x, g, true); },
+       Outcome::goes_on},
+      {"Escape", [](XSession& x, unsigned long, const WindowGeometry&) { x.key("Escape"); }, Outcome::nothing},
+      {"the box's close", [](XSession& x, unsigned long box, const WindowGeometry&) { x.close_window(box); },
+       Outcome::nothing},
   };
   for (const Answer& a : answers) {
     SCOPED_TRACE(a.name);
@@ -70,14 +85,23 @@ TEST(ErrorBox, ShowsTheErrorAndTakesTheAnswerByKeyOrMouse) {
 
     // Modal: the box takes the keyboard back from the game window.
     x.focus_window(window);
-    a.give(x, *g);
-    if (a.yes) {
+    a.give(x, box, *g);
+    if (a.outcome == Outcome::nothing) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      ASSERT_TRUE(x.program_running()) << x.program_output();
+      const auto still = x.window_geometry(box);
+      EXPECT_TRUE(still && still->viewable) << "the box is still there";
+      EXPECT_FALSE(screen_text::wait_for_row(x, 2, "GOING ON", fg, bg, 0.2)) << "the next statement ran";
+      // The question still waits for its answer, and takes it.
+      x.key("y");
+    }
+    if (a.outcome != Outcome::ends) {
       EXPECT_TRUE(screen_text::wait_for_row(x, 2, "GOING ON", fg, bg)) << "the next statement ran";
       EXPECT_TRUE(screen_text::wait_for_row(x, 25, "Press any key to continue", fg, bg));
       EXPECT_TRUE(x.find_windows("Unhandled Error #5").empty()) << "the box is gone";
       x.key("k");
     }
-    const auto code = x.wait_exit(a.yes ? 2 : 1);
+    const auto code = x.wait_exit(a.outcome == Outcome::ends ? 1 : 2);
     ASSERT_TRUE(code.has_value()) << "still running";
     EXPECT_EQ(*code, 0) << x.program_output();
   }
@@ -105,16 +129,26 @@ TEST(ErrorBox, AClosedWindowWaitsForTheAnswer) {
 struct Critical {
   const char* probe;
   const char* caption;
+  const char* dismissed_by;
+  std::function<void(XSession&, unsigned long box)> dismiss;
 };
 
+// A box with only OK is dismissed by OK, Enter, Escape or its close, and the
+// process then ends.
 TEST(CriticalErrorBox, OkEndsTheProcessWithTheInternalErrorCode) {
-  const Critical cases[] = {{"trap", "Critical Error"}, {"memory", "Critical Error #16"}};
+  const Critical cases[] = {
+      {"trap", "Critical Error", "Enter", [](XSession& x, unsigned long) { x.key("Return"); }},
+      {"memory", "Critical Error #16", "Enter", [](XSession& x, unsigned long) { x.key("Return"); }},
+      {"memory", "Critical Error #16", "Escape", [](XSession& x, unsigned long) { x.key("Escape"); }},
+      {"memory", "Critical Error #16", "its close", [](XSession& x, unsigned long box) { x.close_window(box); }},
+  };
   for (const Critical& c : cases) {
-    SCOPED_TRACE(c.probe);
+    SCOPED_TRACE(std::string(c.probe) + ", dismissed by " + c.dismissed_by);
     XSession x;
     ASSERT_NE(start_probe(x, c.probe), 0u) << x.program_output();
-    ASSERT_NE(x.wait_for_window(c.caption, 10), 0u) << x.program_output();
-    x.key("Return");
+    const unsigned long box = x.wait_for_window(c.caption, 10);
+    ASSERT_NE(box, 0u) << x.program_output();
+    c.dismiss(x, box);
     const auto code = x.wait_exit(1);
     ASSERT_TRUE(code.has_value()) << "still running";
     EXPECT_EQ(*code, 70) << x.program_output();

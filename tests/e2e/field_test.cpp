@@ -2,6 +2,7 @@
 // play, and a pellet eaten when the test steers the snake's head onto one
 // that it found in a screenshot.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -119,6 +121,24 @@ std::vector<float> gulp_samples() {
   return out;
 }
 
+// What the program finds under the name "gulp.ogg".
+enum class GulpFile {
+  the_game_s,
+  missing,
+  fifo,          // with no writer: opening it for reading would wait for one
+  sparse_8_gib,  // a hole of 8 GiB, which takes no room on the disk
+};
+
+// All that the process has read so far through read(2) and its kin.
+std::optional<long long> bytes_read_by(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return std::nullopt;
+}
+
 class Field : public ::testing::Test {
  protected:
   XSession x;
@@ -130,8 +150,8 @@ class Field : public ::testing::Test {
     ASSERT_NE(window, 0u) << "no window; program said:\n" << x.program_output();
   }
   // The program copied into a folder of its own with every sound file beside
-  // it but "gulp.ogg", and started from there.
-  void start_without_gulp(const ProgramOptions& options) {
+  // it but "gulp.ogg", in whose place stands `gulp`, and started from there.
+  void start_without_gulp(const ProgramOptions& options, GulpFile gulp) {
     namespace fs = std::filesystem;
     const fs::path from = fs::path(TW_PROGRAM).parent_path();
     const fs::path folder = fs::path(x.work_dir()) / "no-gulp";
@@ -141,12 +161,20 @@ class Field : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(from))
       if (entry.path().extension() == ".ogg" && entry.path().filename() != "gulp.ogg")
         fs::copy_file(entry.path(), folder / entry.path().filename());
-    ASSERT_FALSE(fs::exists(folder / "gulp.ogg"));
+    const std::string gulp_path = (folder / "gulp.ogg").string();
+    if (gulp == GulpFile::fifo) {
+      ASSERT_EQ(mkfifo(gulp_path.c_str(), 0644), 0);
+    }
+    if (gulp == GulpFile::sparse_8_gib) {
+      std::ofstream(gulp_path).close();
+      fs::resize_file(gulp_path, 8ull << 30);
+    }
+    ASSERT_EQ(fs::exists(gulp_path), gulp != GulpFile::missing);
     x.start_program(program.string(), options);
     window = x.wait_for_window("Untitled", 20);
     ASSERT_NE(window, 0u) << "no window; program said:\n" << x.program_output();
   }
-  void steer_onto_a_pellet(bool gulp_file_present);
+  void steer_onto_a_pellet(GulpFile gulp);
   // Ends the title and the level title with a key each; play has begun when
   // the field's colour 120 shows.
   void into_play() {
@@ -170,10 +198,15 @@ class Field : public ::testing::Test {
         << "no play, kept as " << keep_image(last, "field-play");
   }
   void close_and_expect_exit_zero() {
+    const auto sent = Clock::now();
     x.close_window(window);
+    // Waited for longer than allowed, so that a slow end shows its time.
     const auto code = x.wait_exit(5);
     ASSERT_TRUE(code.has_value()) << "still running 5 s after the close message";
     EXPECT_EQ(*code, 0) << x.program_output();
+    const double took = seconds_since(sent);
+    EXPECT_LT(took, 1.0) << "the process ended " << took << " s after the close";
+    std::printf("the process ended %.3f s after the close\n", took);
   }
 };
 
@@ -205,14 +238,15 @@ TEST_F(Field, PelletsShowFromTheFirstFramesAndPreyWithinAMinute) {
 // ahead; "y", "n", "g" and "j" move it a pixel without turning. The mix is
 // captured, and the gulp is looked for in it: none while the level music
 // plays alone, and after the keys one or more, or none if the program has
-// no "gulp.ogg" to play.
-void Field::steer_onto_a_pellet(bool gulp_file_present) {
+// no "gulp.ogg" it can play.
+void Field::steer_onto_a_pellet(GulpFile gulp) {
+  const bool gulp_file_present = gulp == GulpFile::the_game_s;
   const std::string wav = x.work_dir() + "/play.wav";
   const auto program_start = Clock::now();
   if (gulp_file_present)
     start({wav, {}});
   else
-    start_without_gulp({wav, {}});
+    start_without_gulp({wav, {}}, gulp);
   if (HasFatalFailure()) return;
   into_play();
   if (HasFatalFailure()) return;
@@ -248,6 +282,10 @@ void Field::steer_onto_a_pellet(bool gulp_file_present) {
   // Play goes on after the meal: the snake has moved on.
   EXPECT_TRUE(XSession::wait_until([&] { return static_cast<bool>(compare_images(x.screenshot_page(), last)); }, 2))
       << "the screen stood still after the pellet was eaten";
+  const std::optional<long long> read = bytes_read_by(x.program_pid());
+  ASSERT_TRUE(read.has_value());
+  // The sound files and libraries come to a few megabytes.
+  EXPECT_LT(*read, 1ll << 30) << "bytes read by the program";
   close_and_expect_exit_zero();
 
   WavAudio audio;
@@ -268,8 +306,8 @@ void Field::steer_onto_a_pellet(bool gulp_file_present) {
   std::printf("steered %zu keys to the pellet at (%d, %d) from %.2f s; row 2 reads \"%s\"; gulps heard at",
               keys.size(), target.first, target.second, keys_at, food.c_str());
   for (double t : gulps.times) std::printf(" %.2f s", t);
-  std::printf(" of %.2f s captured; best match %.2f before the keys, %.2f after\n", audio.seconds(),
-              gulps.best_before, gulps.best_after);
+  std::printf(" of %.2f s captured; best match %.2f before the keys, %.2f after; %.1f MB read\n", audio.seconds(),
+              gulps.best_before, gulps.best_after, *read / 1e6);
   EXPECT_LT(gulps.best_before, threshold) << "a gulp before the keys";
   if (gulp_file_present)
     EXPECT_GT(gulps.best_after, threshold) << "no gulp after the keys";
@@ -277,8 +315,27 @@ void Field::steer_onto_a_pellet(bool gulp_file_present) {
     EXPECT_LT(gulps.best_after, threshold) << "a gulp with no file to play it from";
 }
 
-TEST_F(Field, SteeringTheHeadOntoAPelletEatsItWithAGulp) { steer_onto_a_pellet(true); }
+TEST_F(Field, SteeringTheHeadOntoAPelletEatsItWithAGulp) { steer_onto_a_pellet(GulpFile::the_game_s); }
 
-TEST_F(Field, WithoutTheGulpFileAPelletIsEatenSilentlyAndPlayGoesOn) { steer_onto_a_pellet(false); }
+// A "gulp.ogg" that cannot be played is no sound, and nothing else: it is not
+// waited on, not read whole, and the close still ends the program at once.
+class FieldWithoutAGulp : public Field, public ::testing::WithParamInterface<GulpFile> {};
+
+TEST_P(FieldWithoutAGulp, APelletIsEatenSilentlyAndPlayGoesOn) { steer_onto_a_pellet(GetParam()); }
+
+std::string name_of(GulpFile gulp) {
+  switch (gulp) {
+    case GulpFile::the_game_s: return "TheGames";
+    case GulpFile::missing: return "Missing";
+    case GulpFile::fifo: return "Fifo";
+    case GulpFile::sparse_8_gib: return "Sparse8GiB";
+  }
+  return "?";
+}
+void PrintTo(GulpFile gulp, std::ostream* out) { *out << name_of(gulp); }
+
+INSTANTIATE_TEST_SUITE_P(GulpFiles, FieldWithoutAGulp,
+                         ::testing::Values(GulpFile::missing, GulpFile::fifo, GulpFile::sparse_8_gib),
+                         [](const ::testing::TestParamInfo<GulpFile>& info) { return name_of(info.param); });
 
 }  // namespace

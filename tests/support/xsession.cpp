@@ -306,6 +306,15 @@ void XSession::stop_server() {
   server_pid_ = -1;
 }
 
+void XSession::kill_server() {
+  if (x_) XCloseDisplay(dpy(x_));
+  x_ = nullptr;
+  if (server_pid_ <= 0) return;
+  kill(server_pid_, SIGKILL);
+  wait_child(server_pid_, 5);
+  server_pid_ = -1;
+}
+
 void XSession::start_program(const std::string& path, const ProgramOptions& options) {
   if (program_pid_ > 0) throw std::runtime_error("this session already started its program");
   const std::string conf = work_dir_ + "/alsoft.conf";

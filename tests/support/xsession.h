@@ -98,9 +98,16 @@ class XSession {
   // A fresh folder of this session, removed with it.
   const std::string& work_dir() const { return work_dir_; }
 
+  // Kills the X server (SIGKILL) under whatever still runs on it. The
+  // session's own connection is closed first; no method that talks to the
+  // server may be called after this.
+  void kill_server();
+
   // Starts the program on this display; its output goes to program_output().
   void start_program(const std::string& path, const ProgramOptions& options = {});
   bool program_running();
+  // The program's process id, or -1 before it started.
+  int program_pid() const { return program_pid_; }
   // The exit code once the program has ended (128 + n if signal n ended
   // it), or nothing if it is still running after `timeout_s`.
   std::optional<int> wait_exit(double timeout_s);

@@ -1,7 +1,10 @@
 // The sound table and its operations against OpenAL Soft's null output:
 // handles, refusals, the close states, and the servicing thread.
 #include <AL/al.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include "platform/control.h"
 #include "platform/runtime.h"
 #include "platform/sound.h"
+#include "platform/sound_decode.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -55,13 +59,16 @@ class SoundTest : public SimTest {
     }
     return true;
   }
-  // A file in a folder of the test's own, removed afterwards.
-  std::string temp_file(const std::string& name, const std::vector<unsigned char>& bytes) {
+  // A name in a folder of the test's own, removed afterwards.
+  std::string temp_path(const std::string& name) {
     if (dir_.empty()) {
       std::string pattern = (fs::temp_directory_path() / "sound_test.XXXXXX").string();
       dir_ = mkdtemp(pattern.data());
     }
-    const std::string path = dir_ + "/" + name;
+    return dir_ + "/" + name;
+  }
+  std::string temp_file(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const std::string path = temp_path(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -100,6 +107,51 @@ TEST_F(SoundTest, OpenGivesZeroSilentlyForWhatCannotBePlayed) {
     EXPECT_EQ(error(), 0u);
     EXPECT_TRUE(sim.host().boxes().empty());
     EXPECT_EQ(rt().sound.row_count(), 0);
+  }
+}
+
+// A name that is not a regular file of a sound file's size is looked at and
+// refused, neither waited on nor read: a FIFO with no writer would hold the
+// game thread for good, and a huge file would be read whole first. Every
+// open must come back at once; an open still waiting on the FIFO after two
+// seconds is let go by a writer, so that the test fails instead of hanging.
+TEST_F(SoundTest, OpenRefusesWhatIsNotASoundFileBeforeReadingIt) {
+  const std::string good = temp_file("good.ogg", bytes_of(tiny));
+  const std::string fifo = temp_path("fifo.ogg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The same sound with a hole after it, one byte more than a file may have:
+  // read, it would decode as the sound it starts with.
+  const std::string padded = temp_file("padded.ogg", bytes_of(tiny));
+  ASSERT_EQ(truncate(padded.c_str(), static_cast<off_t>(max_sound_file_bytes + 1)), 0);
+  const struct {
+    const char* what;
+    std::string name;
+    bool opens;
+  } cases[] = {
+      {"a sound file", good, true},
+      {"a FIFO", fifo, false},
+      {"a sound file made too large by a hole", padded, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> returned{false};
+    std::thread release([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!returned && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (returned) return;
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds while a reader waits
+      if (fd >= 0) close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t handle = sound_open_file(c.name);
+    returned = true;
+    release.join();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(handle != 0, c.opens);
+    EXPECT_LT(took, 1.0);
+    EXPECT_EQ(error(), 0u);
+    if (handle != 0) close_sound(handle);
   }
 }
 
