@@ -1,6 +1,5 @@
 #include "platform/housekeeping.h"
 
-#include "platform/keyboard.h"
 #include "platform/presentation.h"
 #include "platform/runtime.h"
 #include "platform/sound.h"
@@ -10,32 +9,7 @@ namespace {
 constexpr auto acq = std::memory_order_acquire;
 constexpr auto rel = std::memory_order_release;
 
-void report_lock(bool now_on, bool& was_on, std::int32_t code) {
-  if (now_on == was_on) return;
-  was_on = now_on;
-  if (now_on) key_press(code);
-  else key_release(code);
-}
-
-void sync_lock_keys() {
-  const LockStateReader reader = rt().housekeeping.lock_state_reader.load(acq);
-  LockStates states{};
-  if (!reader || !reader(states)) return;
-  Keyboard& k = rt().keyboard;
-  Housekeeping& h = rt().housekeeping;
-  if (!h.lock_states_known) {
-    h.lock_states_known = true;
-    k.caps_on = states.caps, k.num_on = states.num, k.scroll_on = states.scroll;
-    return;
-  }
-  report_lock(states.caps, k.caps_on, key::caps_lock);
-  report_lock(states.num, k.num_on, key::num_lock);
-  report_lock(states.scroll, k.scroll_on, key::scroll_lock);
-}
-
 }  // namespace
-
-void set_lock_state_reader(LockStateReader reader) { rt().housekeeping.lock_state_reader.store(reader, rel); }
 
 bool shutdown_due_at_pass_start() { return rt().control.close_request.load(acq) != 0; }
 
@@ -45,11 +19,7 @@ void housekeeping_pass() {
   service_sounds();
   Housekeeping& h = rt().housekeeping;
   h.round_parity = !h.round_parity;
-  if (h.round_parity) {
-    if (rt().presentation.auto_display_mode.load(acq) != 0) render_screen_to_frame();
-  } else {
-    sync_lock_keys();
-  }
+  if (h.round_parity && rt().presentation.auto_display_mode.load(acq) != 0) render_screen_to_frame();
 }
 
 void begin_shutdown() {

@@ -11,26 +11,15 @@
 //   begin_shutdown(); while (!shutdown_may_finish()) sleep 16 ms; finish_shutdown();
 #pragma once
 
-#include <atomic>
-
-// How the housekeeping thread learns the system's lock states; the window
-// layer installs it. Returns false when nothing can be known.
-struct LockStates { bool caps, num, scroll; };
-using LockStateReader = bool (*)(LockStates&);
-
 struct Housekeeping {
   bool round_parity = false;  // housekeeping thread only
-  // The first reading of the lock states is where the record starts: a lock
-  // that is already on when the program starts was not switched on.
-  bool lock_states_known = false;
-  // Installed on the main thread, called on the housekeeping thread.
-  std::atomic<LockStateReader> lock_state_reader{nullptr};
 };
 
 bool shutdown_due_at_pass_start();  // close_request set
 bool shutdown_due_after_sleeps();   // program_ended set
-// Services sounds; in every second round makes an automatic frame, in the
-// others brings the lock-key record in line with the system.
+// Services sounds; in every second round makes an automatic frame. (The
+// lock keys come with the window's other keys, in order, so no round polls
+// their states.)
 void housekeeping_pass();
 void begin_shutdown();
 bool shutdown_may_finish();
@@ -39,5 +28,3 @@ bool shutdown_may_finish();
 // The timer-event thread's one duty: end on exit_requested and say so.
 // Returns true once it has ended.
 bool timer_event_poll();
-
-void set_lock_state_reader(LockStateReader reader);

@@ -16,8 +16,7 @@ constexpr auto rel = std::memory_order_release;
 Keyboard& kb() { return rt().keyboard; }
 
 std::atomic<bool>* held_flag(std::int32_t code) {
-  if (code >= 0 && code < 256) return &kb().held_characters[static_cast<std::size_t>(code)];
-  if (code >= key::special && code < key::last) return &kb().held_special[static_cast<std::size_t>(code - key::special)];
+  if (code >= key::special && code < key::last) return &kb().held_keys[static_cast<std::size_t>(code - key::special)];
   return nullptr;
 }
 
@@ -80,9 +79,10 @@ struct CtrlPunctuation {
 };
 constexpr CtrlPunctuation ctrl_punctuation[] = {{'[', 0x1B}, {']', 0x1D}, {'\\', 0x1C}, {'-', 0x1F}, {' ', ' '}};
 
-// Alt with digits and - and = gives the BIOS's own codes 0x78 to 0x83.
+// Alt with a letter or a digit gives the key's own scan code; Alt with - and
+// = the BIOS's codes 0x82 and 0x83.
 std::uint8_t alt_scan(const CharacterKey& k) {
-  if (k.scan >= 0x02 && k.scan <= 0x0D) return static_cast<std::uint8_t>(k.scan + 0x76);
+  if (k.scan == 0x0C || k.scan == 0x0D) return static_cast<std::uint8_t>(k.scan + 0x76);
   return k.scan;
 }
 
@@ -107,12 +107,12 @@ constexpr SpecialKey special_keys[] = {
 
 bool control_key_bytes(std::uint8_t c, bool shift, bool ctrl, bool alt, KeySlot& out) {
   // Enter, Backspace, Tab and Esc, which type control codes of their own.
-  struct Row { std::uint8_t c, scan, none, shift, ctrl, alt_scan; bool alt_ok, ctrl_ok; };
+  struct Row { std::uint8_t c, scan, none, shift, ctrl, alt_scan; bool alt_ok; };
   static constexpr Row rows[] = {
-      {13, 0x1C, 13, 13, 10, 0x1C, true, true},
-      {8, 0x0E, 8, 8, 0x7F, 0x0E, true, true},
-      {9, 0x0F, 9, 0, 0, 0x00, false, true},
-      {27, 0x01, 27, 27, 27, 0x00, false, true},
+      {13, 0x1C, 13, 13, 10, 0x1C, true},
+      {8, 0x0E, 8, 8, 0x7F, 0x0E, true},
+      {9, 0x0F, 9, 0, 0, 0x00, false},
+      {27, 0x01, 27, 27, 27, 0x00, false},
   };
   for (const Row& r : rows) {
     if (r.c != c) continue;
@@ -130,6 +130,9 @@ bool control_key_bytes(std::uint8_t c, bool shift, bool ctrl, bool alt, KeySlot&
     }
     return true;
   }
+  // A zero byte with a zero scan code would read as a one-byte key and be
+  // typed into an answer; no key of the PC keyboard makes it.
+  if (c == 0) return false;
   out = {c, 0};  // other control codes have no PC key
   return true;
 }
@@ -213,6 +216,14 @@ void key_press(std::int32_t code) {
 
 void key_release(std::int32_t code) {
   if (std::atomic<bool>* f = held_flag(code)) f->store(false, std::memory_order_relaxed);
+}
+
+void release_held_keys() {
+  for (std::atomic<bool>& held : kb().held_keys) held.store(false, std::memory_order_relaxed);
+}
+
+void match_held_key(std::int32_t code, bool down) {
+  if (std::atomic<bool>* f = held_flag(code)) f->store(down, std::memory_order_relaxed);
 }
 
 std::string read_key_string() {

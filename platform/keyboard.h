@@ -33,17 +33,22 @@ struct Keyboard {
   std::atomic<int> head{0};
   std::atomic<int> tail{0};
   std::atomic<bool> key_event_flag{false};
-  // Keys that are down: characters by byte, special keys by code - special.
-  std::array<std::atomic<bool>, 256> held_characters{};
-  std::array<std::atomic<bool>, key::last - key::special> held_special{};
-  // The lock keys as the runtime last saw them (housekeeping thread).
-  bool caps_on = false, num_on = false, scroll_on = false;
+  // The record of held keys, by code - special. Only the main thread writes
+  // it; only the modifier tests of key_press read Shift, Ctrl and Alt from
+  // it. Characters are not recorded: nothing asks whether one is down.
+  std::array<std::atomic<bool>, key::last - key::special> held_keys{};
 };
 
-// Window side (main thread, and the housekeeping thread for lock keys).
+// Window side (main thread).
 void key_press(std::int32_t code);
 void key_release(std::int32_t code);
 bool key_held(std::int32_t code);
+// The window lost the keyboard: every held key counts as released, and
+// nothing is stored or signalled for them.
+void release_held_keys();
+// The window gained the keyboard: a modifier's record is made what the real
+// keyboard says, again without a press or a release.
+void match_held_key(std::int32_t code, bool down);
 // The two BIOS buffer bytes for a key with the held modifiers; false when the
 // BIOS has no code for the combination.
 bool bios_key_bytes(std::int32_t code, bool shift, bool ctrl, bool alt, KeySlot& out);

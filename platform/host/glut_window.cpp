@@ -14,8 +14,6 @@
 
 #include "platform/host/message_box.h"
 #include "platform/host/x11_events.h"
-#include "platform/housekeeping.h"
-#include "platform/keyboard.h"
 #include "platform/presentation.h"
 #include "platform/runtime.h"
 
@@ -44,9 +42,6 @@ struct WindowSide {
   std::uint64_t texture_order = 0;
   MouseRecord mouse;
 } window;
-
-bool ctrl_held() { return key_held(key::left_ctrl) || key_held(key::right_ctrl); }
-bool shift_held() { return key_held(key::left_shift) || key_held(key::right_shift); }
 
 // Step 5 of showing a frame: window size and full screen follow the mode.
 void apply_presentation(int frame_width, int frame_height) {
@@ -160,19 +155,8 @@ void on_display() {
 
 void on_redisplay_timer(int) {
   glutPostRedisplay();
-  poll_window_events();
   host().sleep_ms(redisplay_sleep_ms);
   glutTimerFunc(redisplay_rearm_ms, on_redisplay_timer, 0);
-}
-
-void on_key_down(unsigned char typed, int, int) { key_press(translate_key(typed, ctrl_held(), shift_held())); }
-void on_key_up(unsigned char typed, int, int) { key_release(translate_key(typed, ctrl_held(), shift_held())); }
-
-void on_special_down(int glut_key, int, int) {
-  if (const auto code = translate_special_key(glut_key)) key_press(*code);
-}
-void on_special_up(int glut_key, int, int) {
-  if (const auto code = translate_special_key(glut_key)) key_release(*code);
 }
 
 void on_mouse_button(int button, int state, int x, int y) {
@@ -248,14 +232,9 @@ void create_window() {
 
   attach_window_events();
   set_message_box_owner(game_window_id());
-  set_lock_state_reader(read_lock_states);
 
   glutDisplayFunc(on_display);
   glutTimerFunc(first_redisplay_ms, on_redisplay_timer, 0);
-  glutKeyboardFunc(on_key_down);
-  glutKeyboardUpFunc(on_key_up);
-  glutSpecialFunc(on_special_down);
-  glutSpecialUpFunc(on_special_up);
   glutMouseFunc(on_mouse_button);
   glutMotionFunc(on_mouse_motion);
   glutPassiveMotionFunc(on_mouse_motion);

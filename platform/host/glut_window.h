@@ -1,10 +1,8 @@
-// The FreeGLUT window: key events in, frames out. Everything here runs on the
-// main thread. The rules that decide what the window does are plain
-// functions, so that they can be checked without a display.
+// The FreeGLUT window: frames out (the keys come in through x11_events).
+// Everything here runs on the main thread. The rules that decide what the
+// window does are plain functions, so that they can be checked without a
+// display.
 #pragma once
-
-#include <cstdint>
-#include <optional>
 
 // Creates the 640 x 400 window "Untitled" and registers its callbacks.
 // Exits with code 1 if the display mode is not possible (or there is no
@@ -12,14 +10,6 @@
 void create_window();
 // create_window, then FreeGLUT's event loop for good.
 [[noreturn]] void run_window();
-
-// The runtime key code of a character that FreeGLUT's keyboard callback
-// typed. With Ctrl held, FreeGLUT hands over control codes; they become
-// their letters again (upper case with Shift), and 10 becomes Enter.
-std::int32_t translate_key(unsigned char typed, bool ctrl, bool shift);
-// The runtime key code of a FreeGLUT special key, or nothing for the keys
-// the runtime ignores.
-std::optional<std::int32_t> translate_special_key(int glut_key);
 
 // What the window knows of itself (main thread only).
 struct WindowState {

@@ -1,42 +1,6 @@
-#include <GL/freeglut.h>
-
 #include <algorithm>
 
 #include "platform/host/glut_window.h"
-#include "platform/keyboard.h"
-
-std::int32_t translate_key(unsigned char typed, bool ctrl, bool shift) {
-  if (typed == 127) return key::delete_key;
-  if (ctrl) {
-    // Ctrl+Enter types a line feed; it is Enter, which the key table turns
-    // back into Ctrl+Enter's own code.
-    if (typed == 10) return 13;
-    if (typed >= 1 && typed <= 26) return (shift ? 'A' : 'a') + typed - 1;
-  }
-  return typed;
-}
-
-std::optional<std::int32_t> translate_special_key(int glut_key) {
-  if (glut_key >= GLUT_KEY_F1 && glut_key <= GLUT_KEY_F12) return key::f1 + (glut_key - GLUT_KEY_F1);
-  switch (glut_key) {
-    case GLUT_KEY_UP: return key::up;
-    case GLUT_KEY_DOWN: return key::down;
-    case GLUT_KEY_LEFT: return key::left;
-    case GLUT_KEY_RIGHT: return key::right;
-    case GLUT_KEY_PAGE_UP: return key::page_up;
-    case GLUT_KEY_PAGE_DOWN: return key::page_down;
-    case GLUT_KEY_HOME: return key::home;
-    case GLUT_KEY_END: return key::end;
-    case GLUT_KEY_INSERT: return key::insert;
-    case GLUT_KEY_SHIFT_L: return key::left_shift;
-    case GLUT_KEY_SHIFT_R: return key::right_shift;
-    case GLUT_KEY_CTRL_L: return key::left_ctrl;
-    case GLUT_KEY_CTRL_R: return key::right_ctrl;
-    case GLUT_KEY_ALT_L: return key::left_alt;
-    case GLUT_KEY_ALT_R: return key::right_alt;
-    default: return std::nullopt;
-  }
-}
 
 PresentationStep plan_presentation(int mode, int requested, const WindowState& window, int frame_width,
                                    int frame_height) {

@@ -1,11 +1,13 @@
 // The roads out of the real program under Xvfb, and the pause: the window's
 // close message, Alt+F4 and Break end the process with exit code 0 within a
-// second wherever the game is, and Pause freezes the picture.
+// second wherever the game is; Pause and Ctrl+Num Lock freeze the picture,
+// and the key after them, however soon it comes, only resumes.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "tests/e2e/screen_text.h"
@@ -106,13 +108,20 @@ std::optional<int> head_x_heading_right(const Image& page, int y) {
   return std::nullopt;
 }
 
+// Starts the program and plays: where the head of the snake is as it
+// starts heading right on row 50, or nothing (with a screenshot kept).
+std::optional<int> play_from_the_start(XSession& x, const std::string& name) {
+  x.start_program(TW_PROGRAM);
+  std::optional<int> head;
+  if (x.wait_for_window("Untitled", 20) != 0 && start_playing(x)) head = head_x_heading_right(x.screenshot_page(), 50);
+  if (!head) ADD_FAILURE() << "no snake heading right on row 50: " << keep_image(x.screenshot_page(), name);
+  return head;
+}
+
 TEST(Pause, FreezesThePictureAndTheNextKeyOnlyResumes) {
   XSession x;
-  x.start_program(TW_PROGRAM);
-  ASSERT_NE(x.wait_for_window("Untitled", 20), 0u);
-  ASSERT_TRUE(start_playing(x)) << keep_image(x.screenshot_page(), "pause");
-  const auto head = head_x_heading_right(x.screenshot_page(), 50);
-  ASSERT_TRUE(head) << "the snake starts heading right on row 50";
+  const auto head = play_from_the_start(x, "pause");
+  ASSERT_TRUE(head);
 
   x.key("Pause");
   pause_for(0.3);
@@ -129,6 +138,54 @@ TEST(Pause, FreezesThePictureAndTheNextKeyOnlyResumes) {
       << "head at " << now.value_or(-1) << ", started at " << *head;
   pause_for(0.5);
   EXPECT_EQ(head_x_heading_right(x.screenshot_page(), 50), *head + 2);
+  x.key("ctrl+Pause");
+  EXPECT_EQ(x.wait_exit(2).value_or(-1), 0);
+}
+
+// The head's place once it has stayed for a few frames: a paused game, or
+// one still reading its keys, must not pass for one that has moved.
+std::optional<int> settled_head(XSession& x, int want, double timeout_s = 5) {
+  std::optional<int> now;
+  XSession::wait_until([&] { return (now = head_x_heading_right(x.screenshot_page(), 50)) == want; }, timeout_s, 0.02);
+  if (now != want) return now;
+  pause_for(0.1);
+  return head_x_heading_right(x.screenshot_page(), 50);
+}
+
+// Pause and two "d" sent in one burst, as fast as keys come: the pause
+// must be seen before the first "d", which then only resumes.
+TEST(Pause, KeysStraightAfterPauseOnlyResumeInTwentyRoundsOutOfTwenty) {
+  XSession x;
+  const auto start = play_from_the_start(x, "pause-rounds");
+  ASSERT_TRUE(start);
+  int moved_one = 0;
+  for (int round = 1; round <= 20; ++round) {
+    x.key("Pause d d", 0);
+    const auto head = settled_head(x, *start + round);
+    EXPECT_EQ(head.value_or(-1), *start + round) << "round " << round;
+    if (head != *start + round) break;  // the rounds after would only repeat it
+    ++moved_one;
+  }
+  EXPECT_EQ(moved_one, 20);
+  x.key("ctrl+Pause");
+  EXPECT_EQ(x.wait_exit(2).value_or(-1), 0);
+}
+
+TEST(Pause, CtrlNumLockPressedAndReleasedWithinTenMsPauses) {
+  XSession x;
+  const auto start = play_from_the_start(x, "ctrl-num-lock");
+  ASSERT_TRUE(start);
+  // Twice, so that it pauses whether it switches Num Lock on or off.
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    // One burst: both keys down and up again well within 10 ms.
+    x.key("ctrl+Num_Lock", 0);
+    pause_for(0.2);
+    x.key("d");  // only resumes
+    x.key("d");
+    const int want = *start + round;
+    EXPECT_EQ(settled_head(x, want).value_or(-1), want);
+  }
   x.key("ctrl+Pause");
   EXPECT_EQ(x.wait_exit(2).value_or(-1), 0);
 }

@@ -1,15 +1,23 @@
 // The window layer in this process, on a real X server: the close message
-// kept from FreeGLUT, Pause and Break from the second connection, and the
-// lock states handed to the housekeeping thread.
+// kept from FreeGLUT, and every key taken from FreeGLUT's connection in the
+// order the server sent it, translated from the key and its modifiers
+// whatever byte X11 makes of it, with the record of held keys following the
+// keyboard focus.
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
+// After GoogleTest, whose names the X headers' macros would take.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host/glut_window.h"
 #include "platform/host/x11_events.h"
@@ -52,14 +60,8 @@ class WindowEvents : public ::testing::Test {
     c.close_request = 0;
     c.pause_flag = 0;
     c.program_ended = 0;
-    pump_until([] { LockStates s; return read_lock_states(s); });
-    // The lock keys are the server's: the suite's tests share them.
-    LockStates s{};
-    read_lock_states(s);
-    if (s.caps) session->key("Caps_Lock");
-    if (s.num) session->key("Num_Lock");
-    if (s.scroll) session->key("Scroll_Lock");
-    pump_until([] { LockStates l{}; return read_lock_states(l) && !l.caps && !l.num && !l.scroll; });
+    pump_for(0.05);
+    drain();
   }
 
   void TearDown() override { inside_test = false; }
@@ -81,10 +83,17 @@ class WindowEvents : public ::testing::Test {
     pump_until([] { return false; }, seconds);
   }
 
-  static LockStates locks() {
-    LockStates s{};
-    EXPECT_TRUE(read_lock_states(s));
-    return s;
+  static std::vector<std::string> drain() {
+    std::vector<std::string> out;
+    for (std::string k; !(k = read_key_string()).empty();) out.push_back(k);
+    return out;
+  }
+
+  // Keys typed into the window, each read back once they are all in.
+  static std::vector<std::string> typed(const std::string& keys, int delay_ms = 30) {
+    session->key(keys, delay_ms);
+    pump_for(0.1);
+    return drain();
   }
 
   static inline XSession* session = nullptr;
@@ -124,26 +133,135 @@ TEST_F(WindowEvents, PauseAndBreakReachTheRuntime) {
   EXPECT_FALSE(key_held(key::pause));
 }
 
-struct LockStep {
-  const char* key;
-  bool caps, num, scroll;
+using Keys = std::vector<std::string>;
+
+std::string bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int c : b) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+TEST_F(WindowEvents, LockKeysArePressesAndCtrlNumLockPausesHoweverQuick) {
+  for (const char* lock : {"Caps_Lock", "Num_Lock", "Scroll_Lock", "Caps_Lock", "Num_Lock", "Scroll_Lock"}) {
+    SCOPED_TRACE(lock);
+    rt().keyboard.key_event_flag = false;
+    EXPECT_EQ(typed(lock), Keys{});
+    EXPECT_TRUE(rt().keyboard.key_event_flag);
+  }
+  // One burst: Ctrl and Num Lock pressed and released within a millisecond or so.
+  session->key("ctrl+Num_Lock", 0);
+  EXPECT_TRUE(pump_until([] { return rt().control.pause_flag.load() == 1; }));
+  EXPECT_EQ(typed("a"), Keys{});
+  EXPECT_EQ(rt().control.pause_flag.load(), 0);
+}
+
+TEST_F(WindowEvents, KeysStraightAfterPauseComeAfterIt) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(typed("Pause d d", 0), Keys{"d"}) << "the first d only resumes";
+    EXPECT_EQ(rt().control.pause_flag.load(), 0);
+  }
+  // And a key just before Pause is stored before it pauses.
+  EXPECT_EQ(typed("w Pause", 0), Keys{"w"});
+  EXPECT_EQ(rt().control.pause_flag.load(), 1);
+  EXPECT_EQ(typed("d"), Keys{});
+}
+
+TEST_F(WindowEvents, ModifiersFollowTheKeyboardAcrossAFocusChange) {
+  // Alt goes down here and up while the window has no focus.
+  session->key_down("Alt_L");
+  ASSERT_TRUE(pump_until([] { return key_held(key::left_alt); }));
+  session->focus_window(None);
+  EXPECT_TRUE(pump_until([] { return !key_held(key::left_alt); })) << "released as the focus went";
+  session->key_up("Alt_L");
+  session->focus_window(window);
+  pump_for(0.1);
+  EXPECT_FALSE(key_held(key::left_alt));
+  EXPECT_EQ(typed("d"), Keys{"d"}) << "a letter, not Alt+D";
+
+  // Ctrl goes down elsewhere and is still down when the focus comes back.
+  session->focus_window(None);
+  session->key_down("Control_L");
+  pump_for(0.1);
+  EXPECT_FALSE(key_held(key::left_ctrl));
+  session->focus_window(window);
+  EXPECT_TRUE(pump_until([] { return key_held(key::left_ctrl); }));
+  EXPECT_EQ(typed("a"), Keys{bytes({1})}) << "Ctrl+A";
+  session->key_up("Control_L");
+  EXPECT_TRUE(pump_until([] { return !key_held(key::left_ctrl); }));
+  EXPECT_EQ(typed("a"), Keys{"a"});
+}
+
+// A chord as xdotool names it, what X11 makes of it (the byte that
+// XLookupString types, -1 for none, and the keysym), and what the key
+// buffer then holds.
+struct ChordCase {
+  const char* chord;
+  unsigned state;
+  const char* key;  // the keysym name of the key pressed
+  int x11_byte;
+  const char* x11_keysym;
+  std::string stored;  // "" for nothing
 };
 
-TEST_F(WindowEvents, LockStatesFollowTheLockKeys) {
-  const LockStep steps[] = {
-      {"Caps_Lock", true, false, false},   {"Num_Lock", true, true, false},
-      {"Scroll_Lock", true, true, true},   {"Caps_Lock", false, true, true},
-      {"Scroll_Lock", false, true, false}, {"Num_Lock", false, false, false},
+TEST_F(WindowEvents, KeysAreTranslatedFromTheKeyAndItsModifiersWhateverByteX11Makes) {
+  const ChordCase cases[] = {
+      {"a", 0, "a", 'a', "a", "a"},
+      {"shift+a", ShiftMask, "a", 'A', "A", "A"},
+      {"ctrl+a", ControlMask, "a", 1, "a", bytes({1})},
+      {"ctrl+shift+z", ControlMask | ShiftMask, "z", 26, "Z", bytes({26})},
+      {"alt+a", Mod1Mask, "a", 'a', "a", bytes({0, 30})},
+      {"alt+1", Mod1Mask, "1", '1', "1", bytes({0, 2})},
+      {"alt+0", Mod1Mask, "0", '0', "0", bytes({0, 11})},
+      {"Return", 0, "Return", 13, "Return", bytes({13})},
+      {"ctrl+Return", ControlMask, "Return", 13, "Return", bytes({10})},
+      {"ctrl+2", ControlMask, "2", 0, "2", ""},
+      {"ctrl+shift+2", ControlMask | ShiftMask, "2", 0, "at", ""},
+      {"ctrl+space", ControlMask, "space", 0, "space", " "},
+      {"ctrl+3", ControlMask, "3", 27, "3", ""},
+      {"ctrl+5", ControlMask, "5", 29, "5", ""},
+      {"ctrl+7", ControlMask, "7", 31, "7", ""},
+      {"ctrl+8", ControlMask, "8", 127, "8", ""},
+      {"ctrl+slash", ControlMask, "slash", 31, "slash", ""},
+      {"ctrl+bracketleft", ControlMask, "bracketleft", 27, "bracketleft", bytes({27})},
+      {"ctrl+minus", ControlMask, "minus", '-', "minus", bytes({31})},
+      {"BackSpace", 0, "BackSpace", 8, "BackSpace", bytes({8})},
+      {"ctrl+BackSpace", ControlMask, "BackSpace", 8, "BackSpace", bytes({127})},
+      {"alt+BackSpace", Mod1Mask, "BackSpace", 8, "BackSpace", bytes({0, 14})},
+      {"Tab", 0, "Tab", 9, "Tab", bytes({9})},
+      {"shift+Tab", ShiftMask, "Tab", -1, "ISO_Left_Tab", bytes({0, 15})},
+      {"alt+Tab", Mod1Mask, "Tab", 9, "Tab", ""},
+      {"Escape", 0, "Escape", 27, "Escape", bytes({27})},
+      {"alt+Escape", Mod1Mask, "Escape", 27, "Escape", ""},
+      {"Delete", 0, "Delete", 127, "Delete", bytes({0, 83})},
+      {"Up", 0, "Up", -1, "Up", bytes({0, 72})},
+      {"ctrl+Up", ControlMask, "Up", -1, "Up", bytes({0, 141})},
+      {"alt+Down", Mod1Mask, "Down", -1, "Down", bytes({0, 160})},
+      {"F1", 0, "F1", -1, "F1", bytes({0, 59})},
+      {"shift+F1", ShiftMask, "F1", -1, "F1", bytes({0, 84})},
+      {"F12", 0, "F12", -1, "F12", bytes({0, 134})},
   };
-  for (const LockStep& s : steps) {
-    session->key(s.key);
-    const bool seen = pump_until([&] {
-      LockStates l{};
-      return read_lock_states(l) && l.caps == s.caps && l.num == s.num && l.scroll == s.scroll;
-    });
-    const LockStates l = locks();
-    EXPECT_TRUE(seen) << "after " << s.key << ": caps " << l.caps << " num " << l.num << " scroll " << l.scroll;
+  Display* d = XOpenDisplay(session->display().c_str());
+  ASSERT_NE(d, nullptr);
+  for (const ChordCase& c : cases) {
+    SCOPED_TRACE(c.chord);
+    // What X11 delivers for the chord: the event a client gets, looked up.
+    XKeyEvent e{};
+    e.type = KeyPress;
+    e.display = d;
+    e.window = e.root = DefaultRootWindow(d);
+    e.state = c.state;
+    e.keycode = XKeysymToKeycode(d, XStringToKeysym(c.key));
+    ASSERT_NE(e.keycode, 0u);
+    char text[8] = {};
+    KeySym sym = NoSymbol;
+    const int n = XLookupString(&e, text, sizeof text, &sym, nullptr);
+    EXPECT_EQ(n > 0 ? static_cast<unsigned char>(text[0]) : -1, c.x11_byte);
+    EXPECT_STREQ(XKeysymToString(sym), c.x11_keysym);
+    // What the runtime stores for the same chord typed into the window.
+    EXPECT_EQ(typed(c.chord), c.stored.empty() ? Keys{} : Keys{c.stored});
   }
+  XCloseDisplay(d);
 }
 
 }  // namespace

@@ -452,8 +452,8 @@ std::string XSession::run_tool(const std::vector<std::string>& argv, double time
   return text;
 }
 
-void XSession::key(const std::string& keys) {
-  std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
+void XSession::key(const std::string& keys, int delay_ms) {
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", std::to_string(delay_ms)};
   std::istringstream words(keys);
   for (std::string k; words >> k;) argv.push_back(k);
   run_tool(argv);

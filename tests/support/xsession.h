@@ -124,8 +124,10 @@ class XSession {
   // Sends WM_DELETE_WINDOW, the message a window manager sends for the close box.
   void close_window(unsigned long window);
 
-  // Key names as xdotool takes them: "d", "Return", "ctrl+Pause", "alt+F4".
-  void key(const std::string& keys);
+  // Key names as xdotool takes them: "d", "Return", "ctrl+Pause", "alt+F4";
+  // `delay_ms` between keys (0: one burst, the keys of a chord are always
+  // pressed and released at once).
+  void key(const std::string& keys, int delay_ms = 30);
   void key_down(const std::string& keys);
   void key_up(const std::string& keys);
   // A click of the left mouse button at a point of the screen.

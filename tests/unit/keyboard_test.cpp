@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/housekeeping.h"
 #include "platform/keyboard.h"
 #include "platform/presentation.h"
 #include "tests/support/sim_fixture.h"
@@ -73,7 +72,11 @@ TEST_F(KeyboardTest, KeysReadAsTheirBiosBufferBytes) {
       {"ctrl shift z", {right_ctrl, left_shift}, 'Z', bytes({26})},
       {"alt a", {left_alt}, 'a', bytes({0, 30})},
       {"alt over ctrl", {left_ctrl, left_alt}, 'q', bytes({0, 16})},
-      {"alt digit", {left_alt}, '1', bytes({0, 120})},
+      {"alt digit: the digit's scan code", {left_alt}, '1', bytes({0, 2})},
+      {"alt zero", {right_alt}, '0', bytes({0, 11})},
+      {"alt minus, the BIOS's own code", {left_alt}, '-', bytes({0, 130})},
+      {"alt space", {left_alt}, ' ', " "},
+      {"ctrl space", {left_ctrl}, ' ', " "},
       {"f1", {}, f1, bytes({0, 59})},
       {"f10", {}, f10, bytes({0, 68})},
       {"f11", {}, f11, bytes({0, 133})},
@@ -100,6 +103,8 @@ TEST_F(KeyboardTest, KeysReadAsTheirBiosBufferBytes) {
       {"alt tab has no code", {left_alt}, 9, ""},
       {"a byte above 127", {}, 233, bytes({233})},
       {"a control code", {}, 2, bytes({2})},
+      {"a zero byte would type one, so nothing", {}, 0, ""},
+      {"nor with ctrl", {left_ctrl}, 0, ""},
   };
   for (const BiosCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,31 +260,6 @@ TEST_F(PresentationCycleTest, PressesFasterThanTheDisplayFollowThePendingRequest
   alt_enter();  // back to the mode on screen: nothing is left to apply
   EXPECT_EQ(pres().requested_presentation_mode, -1);
   EXPECT_EQ(wanted(), (Setting{1, 0}));
-}
-
-// The system's lock states as a test sets them.
-LockStates system_locks{};
-bool read_system_locks(LockStates& out) {
-  out = system_locks;
-  return true;
-}
-
-TEST_F(KeyboardTest, LockKeysSwitchedOnEndAWaitAndOnesOnAtStartDoNot) {
-  system_locks = {false, true, false};  // Num Lock on before the program ran
-  set_lock_state_reader(read_system_locks);
-  const double start = sim.host().now_ms();
-  sim.host().at_ms(start + 300, [] { system_locks.caps = true; });
-  sleep_or_key(0);
-  // Caps Lock is seen at the next lock round, every 32 ms.
-  EXPECT_GE(sim.host().now_ms(), start + 300);
-  EXPECT_LE(sim.host().now_ms(), start + 300 + 32 + 9);
-  EXPECT_TRUE(key_held(key::caps_lock));
-  EXPECT_FALSE(key_held(key::num_lock));
-
-  sim.host().at_ms(sim.host().now_ms() + 100, [] { system_locks.caps = false; });
-  sim.host().sleep_ms(200);
-  EXPECT_FALSE(key_held(key::caps_lock));
-  EXPECT_EQ(read_key_string(), "");
 }
 
 }  // namespace

@@ -193,6 +193,47 @@ TEST(LineInput, PresentsWhileReadingThenGoesBackToTheEarlierDisplay) {
   }
 }
 
+// Every key the window can hand over, with each modifier held, typed into
+// prompts one after the other: whatever a key stores, no answer holds a
+// zero byte (a key stored as two zero bytes would read as one).
+TEST(LineInput, NoTypedAnswerEverHoldsAZeroByte) {
+  using namespace key;
+  const std::vector<std::vector<std::int32_t>> modifier_sets = {
+      {}, {left_shift}, {left_ctrl}, {right_alt}, {right_ctrl, left_shift}};
+  std::vector<std::int32_t> keys;
+  for (std::int32_t c = 0; c < 256; ++c) keys.push_back(c);
+  for (std::int32_t c = f1; c <= delete_key; ++c)
+    if (c != f4) keys.push_back(c);  // Alt+F4 would end the program
+  for (const auto& modifiers : modifier_sets) {
+    SCOPED_TRACE(testing::Message() << modifiers.size() << " modifiers, the first "
+                                    << (modifiers.empty() ? 0 : modifiers[0] - special));
+    SimRuntime sim;
+    sim.host().set_time_limit_ms(120'000);
+    set_up_page();
+    double t = sim.host().now_ms();
+    int typed = 0;
+    for (std::int32_t code : keys) {
+      sim.host().at_ms(t += key_gap_ms, [&modifiers, code] {
+        for (std::int32_t m : modifiers) key_press(m);
+        key_press(code);
+        key_release(code);
+        for (std::int32_t m : modifiers) key_release(m);
+      });
+      // Enter now and then, so that no key meets a full answer.
+      if (++typed % 20 == 0) sim.host().press_at(t += key_gap_ms, enter);
+    }
+    sim.host().press_at(t += key_gap_ms, enter);
+    int answers = 0;
+    while (sim.host().now_ms() < t) {
+      std::string answer;
+      prompt_statement(answer);
+      ++answers;
+      EXPECT_EQ(answer.find('\0'), std::string::npos) << "answer " << answers << " holds a zero byte";
+    }
+    EXPECT_GE(answers, static_cast<int>(keys.size() / 20));
+  }
+}
+
 TEST(LineInput, DoesNothingWhileAnErrorIsPending) {
   SimRuntime sim;
   set_up_page();

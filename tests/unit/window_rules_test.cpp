@@ -1,70 +1,46 @@
-// The rules of the window side: what a typed character or a special key
-// becomes, how the window follows the presentation mode, and where a frame
-// is drawn.
-#include <GL/freeglut.h>
+// The rules of the window side: what runtime key a keysym is, how the
+// window follows the presentation mode, and where a frame is drawn.
 #include <gtest/gtest.h>
 #include <unistd.h>
+// After GoogleTest, whose names the X headers' macros would take.
+#include <X11/X.h>
+#include <X11/keysym.h>
 
 #include <climits>
 #include <filesystem>
 
 #include "platform/host/glut_window.h"
+#include "platform/host/key_stream.h"
 #include "platform/host/program_folder.h"
 #include "platform/keyboard.h"
 
 namespace {
 
-struct TypedCase {
-  unsigned char typed;
-  bool ctrl, shift;
-  std::int32_t code;
-};
-
-TEST(TranslateKey, CharactersAndControlCodes) {
-  const TypedCase cases[] = {
-      {'a', false, false, 'a'},
-      {'A', false, true, 'A'},
-      {'5', false, false, '5'},
-      {1, true, false, 'a'},       // Ctrl+A arrives as 1
-      {26, true, false, 'z'},      // Ctrl+Z as 26
-      {1, true, true, 'A'},        // Ctrl+Shift+A
-      {10, true, false, 13},       // Ctrl+Enter arrives as line feed
-      {10, true, true, 13},
-      {10, false, false, 10},      // without Ctrl it stays
-      {13, true, false, 'm'},      // Ctrl+M
-      {27, true, false, 27},       // Esc is beyond the letters
-      {0, true, false, 0},         // Ctrl+Space
-      {9, false, false, 9},        // Tab
-      {8, false, false, 8},        // Backspace
-      {1, false, false, 1},        // a control code typed without Ctrl
-      {127, false, false, key::delete_key},
-      {127, true, false, key::delete_key},
-      {200, false, false, 200},
+TEST(KeyCodeOfKeysym, KeysTheRuntimeKnowsAndOnesItIgnores) {
+  const std::pair<std::uint32_t, std::int32_t> known[] = {
+      {XK_a, 'a'},           {XK_A, 'A'},           {XK_5, '5'},
+      {XK_space, ' '},       {XK_asciitilde, '~'},  {XK_eacute, 0xE9},
+      {XK_BackSpace, 8},     {XK_Tab, 9},           {XK_ISO_Left_Tab, 9},  // Shift+Tab
+      {XK_Return, 13},       {XK_KP_Enter, 13},     {XK_Escape, 27},
+      {XK_KP_7, '7'},        {XK_KP_Multiply, '*'}, {XK_KP_Decimal, '.'},
+      {XK_KP_Equal, '='},    {XK_Delete, key::delete_key}, {XK_KP_Delete, key::delete_key},
+      {XK_F1, key::f1},      {XK_F4, key::f4},      {XK_F12, key::f12},
+      {XK_Up, key::up},      {XK_KP_Down, key::down}, {XK_Left, key::left},
+      {XK_Right, key::right}, {XK_Prior, key::page_up}, {XK_KP_Next, key::page_down},
+      {XK_Home, key::home},  {XK_End, key::end},    {XK_Insert, key::insert},
+      {XK_Shift_L, key::left_shift}, {XK_Shift_R, key::right_shift},
+      {XK_Control_L, key::left_ctrl}, {XK_Control_R, key::right_ctrl},
+      {XK_Alt_L, key::left_alt}, {XK_Meta_L, key::left_alt},  // Shift+Alt
+      {XK_Alt_R, key::right_alt}, {XK_Meta_R, key::right_alt},
+      {XK_Caps_Lock, key::caps_lock}, {XK_Num_Lock, key::num_lock}, {XK_Scroll_Lock, key::scroll_lock},
+      {XK_Pause, key::pause}, {XK_Break, key::break_key},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(translate_key(c.typed, c.ctrl, c.shift), c.code)
-        << "typed " << int(c.typed) << (c.ctrl ? " ctrl" : "") << (c.shift ? " shift" : "");
-  }
-}
-
-TEST(TranslateSpecialKey, KnownKeysAndIgnoredOnes) {
-  const std::pair<int, std::int32_t> known[] = {
-      {GLUT_KEY_F1, key::f1},           {GLUT_KEY_F4, key::f4},
-      {GLUT_KEY_F10, key::f10},         {GLUT_KEY_F11, key::f11},
-      {GLUT_KEY_F12, key::f12},         {GLUT_KEY_UP, key::up},
-      {GLUT_KEY_DOWN, key::down},       {GLUT_KEY_LEFT, key::left},
-      {GLUT_KEY_RIGHT, key::right},     {GLUT_KEY_PAGE_UP, key::page_up},
-      {GLUT_KEY_PAGE_DOWN, key::page_down}, {GLUT_KEY_HOME, key::home},
-      {GLUT_KEY_END, key::end},         {GLUT_KEY_INSERT, key::insert},
-      {GLUT_KEY_SHIFT_L, key::left_shift}, {GLUT_KEY_SHIFT_R, key::right_shift},
-      {GLUT_KEY_CTRL_L, key::left_ctrl}, {GLUT_KEY_CTRL_R, key::right_ctrl},
-      {GLUT_KEY_ALT_L, key::left_alt},  {GLUT_KEY_ALT_R, key::right_alt},
-  };
-  for (const auto& [glut, code] : known) EXPECT_EQ(translate_special_key(glut), code) << "GLUT key " << glut;
-  // Num Lock comes from the lock-state record, Delete as the character 127.
-  for (int glut : {GLUT_KEY_NUM_LOCK, GLUT_KEY_BEGIN, GLUT_KEY_DELETE, GLUT_KEY_SUPER_L, GLUT_KEY_SUPER_R, 0, 13,
-                   GLUT_KEY_F12 + 1, 999})
-    EXPECT_FALSE(translate_special_key(glut).has_value()) << "GLUT key " << glut;
+  for (const auto& [sym, code] : known) EXPECT_EQ(key_code_of_keysym(sym), code) << "keysym " << std::hex << sym;
+  for (std::uint32_t sym : {std::uint32_t{NoSymbol}, std::uint32_t{0x1F}, std::uint32_t{0x7F}, std::uint32_t{0x9F},
+                            std::uint32_t{XK_Super_L}, std::uint32_t{XK_Menu}, std::uint32_t{XK_Print},
+                            std::uint32_t{XK_KP_Begin}, std::uint32_t{XK_F13}, std::uint32_t{XK_ISO_Level3_Shift},
+                            std::uint32_t{XK_Cyrillic_a}})
+    EXPECT_FALSE(key_code_of_keysym(sym).has_value()) << "keysym " << std::hex << sym;
 }
 
 struct PlanCase {
