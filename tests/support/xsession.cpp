@@ -450,6 +450,11 @@ void XSession::key(const std::string& keys) {
   run_tool(argv);
 }
 
+void XSession::key_repeated(const std::string& key, int count, int delay_ms) {
+  run_tool({"xdotool", "key", "--delay", std::to_string(delay_ms), "--repeat", std::to_string(count), key},
+           20 + count * delay_ms / 1000.0);
+}
+
 void XSession::key_down(const std::string& keys) { run_tool({"xdotool", "keydown", keys}); }
 
 void XSession::key_up(const std::string& keys) { run_tool({"xdotool", "keyup", keys}); }

@@ -101,6 +101,8 @@ class XSession {
   // Starts the program on this display; its output goes to program_output().
   void start_program(const std::string& path, const ProgramOptions& options = {});
   bool program_running();
+  // The program's process id, or -1 before it was started.
+  int program_pid() const { return program_pid_; }
   // The exit code once the program has ended (128 + n if signal n ended
   // it), or nothing if it is still running after `timeout_s`.
   std::optional<int> wait_exit(double timeout_s);
@@ -121,6 +123,8 @@ class XSession {
   void key(const std::string& keys);
   void key_down(const std::string& keys);
   void key_up(const std::string& keys);
+  // One key typed `count` times, a press and a release every `delay_ms`.
+  void key_repeated(const std::string& key, int count, int delay_ms);
   // A click of the left mouse button at a point of the screen.
   void click(int x, int y);
   // Types a text, character by character, `delay_ms` apart.
