@@ -22,7 +22,7 @@ void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), nam
 
 void timer_event_thread() {
   name_this_thread("timer-event");
-  while (!timer_event_poll()) host().sleep_ms(1);
+  while (!timer_event_poll()) wait_for_exit_request();
 }
 
 void housekeeping_thread() {
