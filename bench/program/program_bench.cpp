@@ -176,13 +176,19 @@ Measured measure_sdl_stream(const std::string& path, const std::string& display,
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the SDL2 program failed, see " + log_path);
   Measured m;
-  m.state = "SDL2 program, streaming";
+  m.state = "SDL2 program, 1280x800";
   measure_cpu(pid, span, m);
   std::ifstream in(log_path);
   std::string word;
   double frames = 0, secs = 0;
-  while (in >> word)
+  int width = 0, height = 0;
+  while (in >> word) {
+    if (word == "output") in >> width >> height;
     if (word == "frames") in >> frames >> word >> secs;
+  }
+  // A yardstick that drew fewer pixels than the program would flatter it.
+  if (width != 1280 || height != 800)
+    throw std::runtime_error("the SDL2 program drew " + std::to_string(width) + "x" + std::to_string(height));
   m.frames_per_s = secs > 0 ? frames / secs : 0;
   return m;
 }
@@ -202,8 +208,9 @@ std::string pct(double share) {
 }
 
 void print_row(const Measured& m, bool swaps) {
-  std::printf("%-26s %8s %13s %9s", m.state.c_str(), m.game >= 0 ? pct(m.game).c_str() : "-",
-              pct(m.presentation).c_str(), pct(m.process).c_str());
+  const double other = m.process - m.presentation - std::max(m.game, 0.0);
+  std::printf("%-26s %8s %13s %7s %9s", m.state.c_str(), m.game >= 0 ? pct(m.game).c_str() : "-",
+              pct(m.presentation).c_str(), pct(other).c_str(), pct(m.process).c_str());
   if (swaps)
     std::printf(" %9.1f %9.1f %9.2f %9.2f\n", m.frames_per_s, m.uploads_per_s, m.interval_median_ms,
                 m.interval_p99_ms);
@@ -267,9 +274,10 @@ int main(int argc, char** argv) {
     std::printf("The real program on Xvfb 1280x800x24%s; load average %s before, %s after\n",
                 cpus.empty() ? "" : (", held to cpus " + cpus).c_str(), load_before.c_str(),
                 load_average().c_str());
-    std::printf("%-26s %8s %13s %9s %9s %9s %9s %9s\n", "state", "game", "presentation", "process", "frames/s",
-                "uploads/s", "swap med", "swap p99");
-    std::printf("%-26s %8s %13s %9s %9s %9s %9s %9s\n", "", "(core)", "(core)", "(core)", "", "", "(ms)", "(ms)");
+    std::printf("%-26s %8s %13s %7s %9s %9s %9s %9s %9s\n", "state", "game", "presentation", "other", "process",
+                "frames/s", "uploads/s", "swap med", "swap p99");
+    std::printf("%-26s %8s %13s %7s %9s %9s %9s %9s %9s\n", "", "(core)", "(core)", "(core)", "(core)", "", "", "(ms)",
+                "(ms)");
     for (const Measured& m : rows) print_row(m, true);
     Measured sdl_row = sdl;
     sdl_row.game = -1;

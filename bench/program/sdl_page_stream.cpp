@@ -17,7 +17,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("sdl page stream", 0, 0, 640, 400, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Without a window manager full screen would leave the window at the size
+  // asked for, so it is asked for at the screen's size.
+  SDL_DisplayMode screen{};
+  if (SDL_GetDesktopDisplayMode(0, &screen) != 0) {
+    std::fprintf(stderr, "SDL_GetDesktopDisplayMode: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Window* window = SDL_CreateWindow("sdl page stream", 0, 0, screen.w, screen.h,
+                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
   SDL_Texture* texture =
       renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200) : nullptr;
@@ -61,7 +69,9 @@ int main(int argc, char** argv) {
     if (after < next_frame) SDL_Delay(static_cast<Uint32>((next_frame - after) * 1000 / ticks_per_s));
     else next_frame = after;
   }
-  std::printf("frames %u seconds %.3f\n", frame,
+  int output_width = 0, output_height = 0;
+  SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+  std::printf("output %d %d frames %u seconds %.3f\n", output_width, output_height, frame,
               static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(ticks_per_s));
   SDL_Quit();
   return 0;
