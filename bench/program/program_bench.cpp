@@ -137,16 +137,25 @@ Span measure_span(int pid, double seconds, During during) {
 
 void idle(std::uint64_t) {}
 
-// Steers the snake round a square below the band where pellets and prey are
-// placed, so it moves on every frame and rarely eats; keys come faster than
-// frames, so every frame's polling finds at least one.
-void steer_until(XSession& x, std::uint64_t end_ns) {
+// Keys come every 5 ms, faster than frames, so every frame's polling finds
+// at least one and the snake moves on every frame. They are sent in one
+// sequence, since starting xdotool anew leaves frames without a key.
+constexpr int key_delay_ms = 5;
+constexpr int square_side = 60;
+
+// From the start (100, 50) down below the band where pellets and prey are
+// placed (y 25 to 99), so that the snake rarely eats while it is measured.
+void steer_below_the_field(XSession& x) {
+  x.key_sequence(std::vector<std::string>(square_side, "x"), key_delay_ms);
+}
+
+// Round a square there for `seconds`.
+void steer_round(XSession& x, double seconds) {
   static const char* sides[] = {"d", "x", "a", "w"};
-  for (int side = 0; now_ns() < end_ns; side = (side + 1) % 4) {
-    const double left_s = (end_ns - now_ns()) / 1e9;
-    const int count = std::min(60, std::max(1, static_cast<int>(left_s * 1000 / 8)));
-    x.key_repeated(sides[side], count, 8);
-  }
+  std::vector<std::string> keys;
+  for (int i = 0; i < static_cast<int>(seconds * 1000 / key_delay_ms); ++i)
+    keys.emplace_back(sides[i / square_side % 4]);
+  x.key_sequence(keys, key_delay_ms);
 }
 
 // The SDL2 yardstick on the same display: whole process, and its main thread
@@ -253,8 +262,9 @@ int main(int argc, char** argv) {
     x.key("d");  // leaves the title
     sleep_s(0.5);
     x.key("d");  // ends the level title's wait
-    sleep_s(1);
-    const Span play = measure_span(pid, 10, [&](std::uint64_t end) { steer_until(x, end); });
+    steer_below_the_field(x);
+    sleep_s(0.5);
+    const Span play = measure_span(pid, 10, [&](std::uint64_t) { steer_round(x, 10); });
     x.key("Pause");
     sleep_s(0.5);
     const Span paused = measure_span(pid, 5, idle);

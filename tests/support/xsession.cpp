@@ -450,9 +450,10 @@ void XSession::key(const std::string& keys) {
   run_tool(argv);
 }
 
-void XSession::key_repeated(const std::string& key, int count, int delay_ms) {
-  run_tool({"xdotool", "key", "--delay", std::to_string(delay_ms), "--repeat", std::to_string(count), key},
-           20 + count * delay_ms / 1000.0);
+void XSession::key_sequence(const std::vector<std::string>& keys, int delay_ms) {
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", std::to_string(delay_ms)};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  run_tool(argv, 20 + 2.0 * keys.size() * delay_ms / 1000);
 }
 
 void XSession::key_down(const std::string& keys) { run_tool({"xdotool", "keydown", keys}); }
