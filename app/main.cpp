@@ -2,6 +2,8 @@
 // event loop on the main thread. The process ends only through
 // host().exit_process: the shutdown, the end statement's road, or a start-up
 // failure.
+#include <pthread.h>
+
 #include <thread>
 
 #include "game/game.h"
@@ -15,11 +17,16 @@
 
 namespace {
 
+// Names that tools (top -H, perf, the program benchmark) tell the threads by.
+void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
 void timer_event_thread() {
-  while (!timer_event_poll()) host().sleep_ms(1);
+  name_this_thread("timer-event");
+  while (!timer_event_poll()) wait_for_exit_request();
 }
 
 void housekeeping_thread() {
+  name_this_thread("housekeeping");
   for (;;) {
     if (shutdown_due_at_pass_start()) break;
     host().sleep_ms(15);
@@ -46,7 +53,10 @@ int main() {
   start_clock();
 
   // Detached: no thread is ever joined; the process exit ends them all.
-  std::thread([] { game_main(); }).detach();
+  std::thread([] {
+    name_this_thread("game");
+    game_main();
+  }).detach();
   std::thread(timer_event_thread).detach();
   std::thread(housekeeping_thread).detach();
 

@@ -25,6 +25,7 @@ void housekeeping_pass() {
 void begin_shutdown() {
   Control& c = rt().control;
   c.exit_requested.store(1, rel);
+  c.exit_requested.notify_all();
   c.attention_flag.store(1, rel);
 }
 
@@ -35,6 +36,11 @@ void finish_shutdown() {
   close_sound_output();
   host().exit_process(0);
   __builtin_unreachable();
+}
+
+void wait_for_exit_request() {
+  std::atomic<std::uint8_t>& exit_requested = rt().control.exit_requested;
+  while (!exit_requested.load(acq)) exit_requested.wait(0, acq);
 }
 
 bool timer_event_poll() {

@@ -28,3 +28,7 @@ bool shutdown_may_finish();
 // The timer-event thread's one duty: end on exit_requested and say so.
 // Returns true once it has ended.
 bool timer_event_poll();
+// Blocks until exit_requested is set; begin_shutdown wakes it. The real
+// timer-event thread waits here between polls: a 1 ms poll loop would
+// cost a tenth of a core on a virtual machine for a word that changes once.
+void wait_for_exit_request();

@@ -36,4 +36,8 @@ if [ -x build/benchmarks ]; then
   stage "benchmarks"
   (cd build && ./benchmarks --benchmark_min_time=0.2)
 fi
+if [ -x build/program_bench ]; then
+  stage "the real program under Xvfb, beside a plain SDL2 program"
+  build/program_bench build/trumblewick build/libswap_log.so build/sdl_page_stream
+fi
 stage "all tests passed"

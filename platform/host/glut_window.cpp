@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
-#include <GL/glu.h>
 
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/host/gl_picture.h"
 #include "platform/host/message_box.h"
 #include "platform/host/x11_events.h"
 #include "platform/presentation.h"
@@ -36,8 +36,7 @@ struct MouseRecord {
 struct WindowSide {
   WindowState state;
   bool resized = false;  // reshaped since the last frame drawn
-  GLuint texture = 0;
-  int texture_width = 0, texture_height = 0;
+  // The frame whose pixels the texture holds.
   const FrameSlot* texture_slot = nullptr;
   std::uint64_t texture_order = 0;
   MouseRecord mouse;
@@ -73,25 +72,6 @@ void apply_presentation(int frame_width, int frame_height) {
   }
 }
 
-void upload_frame(const FrameSlot& slot) {
-  if (!window.texture) glGenTextures(1, &window.texture);
-  glBindTexture(GL_TEXTURE_2D, window.texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  // 0xAARRGGBB words: BGRA read as one 32-bit value, whatever the byte order.
-  if (slot.width != window.texture_width || slot.height != window.texture_height) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, slot.width, slot.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 slot.buffer.data());
-    window.texture_width = slot.width;
-    window.texture_height = slot.height;
-  } else {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, slot.width, slot.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    slot.buffer.data());
-  }
-  window.texture_slot = &slot;
-  window.texture_order = slot.order.load(std::memory_order_acquire);
-}
-
 // Steps 5 to 7: the slot is on screen, so no producer touches it meanwhile.
 void draw_frame(const FrameSlot& slot, bool frame_changed) {
   if (slot.width <= 0 || slot.height <= 0 || slot.buffer.size() < static_cast<std::size_t>(slot.width) * slot.height)
@@ -102,41 +82,13 @@ void draw_frame(const FrameSlot& slot, bool frame_changed) {
   const bool smooth = p.smooth_scaling.load(std::memory_order_relaxed) != 0;
   const int cw = window.state.client_width, ch = window.state.client_height;
 
-  glViewport(0, 0, cw, ch);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  if (frame_changed || window.texture_slot != &slot ||
-      window.texture_order != slot.order.load(std::memory_order_acquire)) {
-    upload_frame(slot);
+  const std::uint64_t order = slot.order.load(std::memory_order_acquire);
+  if (frame_changed || window.texture_slot != &slot || window.texture_order != order) {
+    upload_picture(slot.buffer.data(), slot.width, slot.height);
+    window.texture_slot = &slot;
+    window.texture_order = order;
   }
-  const DrawArea area = draw_area(mode, smooth, cw, ch, slot.width, slot.height);
-  const GLint filter = area.linear ? GL_LINEAR : GL_NEAREST;
-  glBindTexture(GL_TEXTURE_2D, window.texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, cw, ch, 0);  // y down, like the page
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-
-  glEnable(GL_TEXTURE_2D);
-  const GLfloat x0 = static_cast<GLfloat>(area.x), y0 = static_cast<GLfloat>(area.y);
-  const GLfloat x1 = x0 + static_cast<GLfloat>(area.width), y1 = y0 + static_cast<GLfloat>(area.height);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0); glVertex2f(x0, y0);
-  glTexCoord2f(1, 0); glVertex2f(x1, y0);
-  glTexCoord2f(1, 1); glVertex2f(x1, y1);
-  glTexCoord2f(0, 1); glVertex2f(x0, y1);
-  glEnd();
-  glDisable(GL_TEXTURE_2D);
+  draw_picture(draw_area(mode, smooth, cw, ch, slot.width, slot.height), cw, ch);
 
   // While paused the old picture stays.
   if (!rt().control.pause_flag.load(std::memory_order_acquire)) glutSwapBuffers();
@@ -214,7 +166,9 @@ void create_window() {
   char* argv[] = {name, nullptr};
   int argc = 1;
   glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
+  // No multisampling: the picture is one axis-aligned rectangle, which it
+  // leaves unchanged, and on a software renderer it triples the program's CPU.
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
   glutInitWindowSize(640, 400);
   // FreeGLUT's default position (-1, -1) leaves full screen one pixel off
   // where no window manager places the window.
@@ -229,6 +183,7 @@ void create_window() {
   if (glew != GLEW_OK) {
     host().message_box("Alert", reinterpret_cast<const char*>(glewGetErrorString(glew)), BoxButtons::ok);
   }
+  set_up_picture();
 
   attach_window_events();
   set_message_box_owner(game_window_id());

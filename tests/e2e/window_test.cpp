@@ -39,8 +39,6 @@ struct ImpossibleDisplay {
 
 TEST(Window, DisplayModeNotPossibleExitsWithCodeOne) {
   const ImpossibleDisplay displays[] = {
-      // FreeGLUT finds no double-buffered RGBA visual with depth and multisampling.
-      {"15-bit screen", "1280x800x15", {}},
       // No OpenGL on the display at all.
       {"server without GLX", "1280x800x24", {"-extension", "GLX"}},
   };
@@ -53,6 +51,14 @@ TEST(Window, DisplayModeNotPossibleExitsWithCodeOne) {
     EXPECT_EQ(*code, 1) << x.program_output();
     EXPECT_TRUE(x.find_windows("Untitled").empty()) << "nothing is shown";
   }
+}
+
+// A 15-bit screen offers no multisampled visual; the window asks for none.
+TEST(Window, FifteenBitScreenWithoutMultisamplingShowsTheWindow) {
+  XSession x("1280x800x15");
+  x.start_program(TW_PROGRAM);
+  EXPECT_NE(x.wait_for_window("Untitled", 10), 0u) << x.program_output();
+  EXPECT_TRUE(x.program_running()) << x.program_output();
 }
 
 }  // namespace

@@ -459,6 +459,12 @@ void XSession::key(const std::string& keys, int delay_ms) {
   run_tool(argv);
 }
 
+void XSession::key_sequence(const std::vector<std::string>& keys, int delay_ms) {
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", std::to_string(delay_ms)};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  run_tool(argv, 20 + 2.0 * keys.size() * delay_ms / 1000);
+}
+
 void XSession::key_down(const std::string& keys) { run_tool({"xdotool", "keydown", keys}); }
 
 void XSession::key_up(const std::string& keys) { run_tool({"xdotool", "keyup", keys}); }

@@ -130,6 +130,8 @@ class XSession {
   void key(const std::string& keys, int delay_ms = 30);
   void key_down(const std::string& keys);
   void key_up(const std::string& keys);
+  // Keys typed in one go, a press and a release every `delay_ms`.
+  void key_sequence(const std::vector<std::string>& keys, int delay_ms);
   // A click of the left mouse button at a point of the screen.
   void click(int x, int y);
   // Types a text, character by character, `delay_ms` apart.
