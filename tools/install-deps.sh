@@ -7,6 +7,7 @@ packages=(
   libopenal-dev libspeexdsp-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils sox libsox-fmt-all seabios
+  openbox wmctrl pulseaudio pulseaudio-utils x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

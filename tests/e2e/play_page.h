@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/support/page_text.h"
 #include "tests/support/xsession.h"
@@ -163,6 +164,19 @@ inline ImageDiff compare_play(const Image& page, const Snake& s) {
 
 inline std::string wait_for_play(XSession& x, const Snake& s, const std::string& name, double timeout_s = 5) {
   return wait_until_shown(x, [&](const Image& got) { return compare_play(got, s); }, name, timeout_s);
+}
+
+// Where the head of a snake heading right is, as (x, y): a pixel of colour
+// 4 after seven of colour 2 on its row.
+inline std::optional<std::pair<int, int>> head_heading_right(const Image& page) {
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 7; x < page.width; ++x) {
+      if (!(page.at(x, y) == vga_colour(head_colour))) continue;
+      bool body = true;
+      for (int i = 1; i <= 7; ++i) body = body && page.at(x - i, y) == vga_colour(body_colour);
+      if (body) return std::pair{x, y};
+    }
+  return std::nullopt;
 }
 
 // Starts the program and waits for its window; returns the window id (0 if
