@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -75,6 +77,41 @@ std::string place(const std::optional<Head>& h) {
   return h ? "(" + std::to_string(h->first) + ", " + std::to_string(h->second) + ")" : "nowhere";
 }
 
+// The processes alive now whose environment has this HOME: all that a
+// desktop session starts after its X server.
+int processes_with_home(const std::string& home) {
+  const std::string entry = "HOME=" + home;
+  int n = 0;
+  std::error_code e;
+  for (const auto& p : std::filesystem::directory_iterator("/proc", e)) {
+    const std::string name = p.path().filename();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::ifstream in(p.path() / "environ", std::ios::binary);
+    for (std::string var; std::getline(in, var, '\0');)
+      if (var == entry) {
+        ++n;
+        break;
+      }
+  }
+  return n;
+}
+
+TEST(Desktop, TheSessionLeavesNothingRunning) {
+  std::string folder, home;
+  {
+    DesktopSession desk;
+    folder = desk.work_dir();
+    home = folder + "/home";
+    ASSERT_NE(desk.open_other_window(), 0u);
+    ASSERT_NE(start_game(desk), 0u) << desk.program_output();
+    desk.start_recording(folder + "/heard.wav");
+    // openbox, pulseaudio, xlogo, the program and parec
+    EXPECT_EQ(processes_with_home(home), 5);
+  }
+  EXPECT_EQ(processes_with_home(home), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 TEST(Desktop, FullScreenUnderTheWindowManager) {
   DesktopSession desk;
   const unsigned long window = start_game(desk);
@@ -110,6 +147,7 @@ TEST(Desktop, LevelMusicReachesTheSoundServer) {
   const std::string wav = desk.work_dir() + "/heard.wav";
   const auto recording = Clock::now();
   desk.start_recording(wav);
+  const double recording_by = seconds_since(recording);
   pause_for(0.5);  // a stretch of the level title's silence before the music
   const double key_at = seconds_since(recording);
   desk.key("Shift_L");  // ends the level title: the music starts
@@ -126,11 +164,12 @@ TEST(Desktop, LevelMusicReachesTheSoundServer) {
   const std::vector<Span> spans = sounding_spans(heard.channels[0], heard.rate, 0.01, 0.3);
   ASSERT_FALSE(spans.empty()) << "silence: nothing reached the server's sink in " << heard.seconds() << " s";
   const double music = spans.front().start;
-  std::printf("recorded %.2f s; key at %.2f s, music from %.2f s to %.2f s, level %.3f\n", heard.seconds(), key_at,
-              music, spans.front().end, rms_level(heard.channels[0], heard.rate, spans.front()));
-  // The recording's start is a little after `recording`, so the music may
-  // seem up to that much early.
-  EXPECT_GE(music, key_at - 0.2) << "music before the level title ended";
+  std::printf("recording began within %.2f s; key at %.2f s, music from %.2f s to %.2f s of %.2f s, level %.3f\n",
+              recording_by, key_at, music, spans.front().end, heard.seconds(),
+              rms_level(heard.channels[0], heard.rate, spans.front()));
+  // The recording's first sample is from between `recording` and
+  // `recording_by`, so the music may seem up to that much early.
+  EXPECT_GE(music, key_at - recording_by - 0.05) << "music before the level title ended";
   EXPECT_LE(music, key_at + 0.5) << "music late after the level title ended";
   EXPECT_GT(spans.front().end, heard.seconds() - 0.3) << "the music stopped while playing";
 
