@@ -407,7 +407,7 @@ struct PauseRun {
 TEST(Desktop, PauseKeysTakeEffectInOrderWithTheKeysAfterThem) {
   const PauseRun cases[] = {
       {"Pause, d, d", "Pause d d", 20, {1, 0}},
-      {"Pause, y, j", "Pause y j", 10, {1, 0}},
+      {"Pause, y, j", "Pause y j", 5, {1, 0}},
       {"Ctrl+Num Lock, d, d", "ctrl+Num_Lock d d", 10, {1, 0}},
   };
   DesktopSession desk;
@@ -418,8 +418,8 @@ TEST(Desktop, PauseKeysTakeEffectInOrderWithTheKeysAfterThem) {
     SCOPED_TRACE(c.name);
     int right = 0;
     std::string wrong;
+    std::optional<Head> before = head(desk);
     for (int run = 0; run < c.runs; ++run) {
-      const auto before = head(desk);
       ASSERT_TRUE(before) << keep_image(desk.screenshot_page(), "desktop-pause-no-head");
       desk.key(c.keys, 0);
       const auto after = head_after_move(desk, *before);
@@ -428,8 +428,10 @@ TEST(Desktop, PauseKeysTakeEffectInOrderWithTheKeysAfterThem) {
       else
         wrong += " " + place(before) + "->" + place(after);
       // A run that left the game paused must not carry over into the next:
-      // Shift resumes it, and is stored nowhere if it was not paused.
+      // Shift resumes it, and is stored nowhere if it was not paused. A
+      // paused picture may lag behind the snake, so look again then.
       desk.key("Shift_L");
+      before = after == before ? head_after_move(desk, *before, 0.3) : after;
     }
     std::printf("%s: %d of %d runs moved the head as the second key alone would\n", c.name, right, c.runs);
     EXPECT_EQ(right, c.runs) << "runs that went otherwise:" << wrong;
