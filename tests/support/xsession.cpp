@@ -343,12 +343,6 @@ int XSession::stop_process(int pid, int signal) {
   return code.value_or(-1);
 }
 
-bool XSession::process_running(int pid) {
-  // Looked at without reaping it, so that stop_process still gets its code.
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
-
 void XSession::start_program(const std::string& path, const ProgramOptions& options) {
   if (program_pid_ > 0) throw std::runtime_error("this session already started its program");
   const std::string conf = work_dir_ + "/alsoft.conf";

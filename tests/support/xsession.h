@@ -123,7 +123,6 @@ class XSession {
   // Sends `signal` and waits for the process to end (SIGKILL after 5 s).
   // Its exit code, as wait_exit gives it.
   int stop_process(int pid, int signal = 15);
-  bool process_running(int pid);
   // Runs a tool on this display and returns its stdout; throws if it fails
   // or takes longer than `timeout_s`.
   std::string run_tool(const std::vector<std::string>& argv, double timeout_s = 20);
