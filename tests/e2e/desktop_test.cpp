@@ -325,6 +325,7 @@ TEST(Desktop, TheWindowManagersCloseAndAltF4EndWithCodeZeroWithinASecond) {
     // Waited for longer than allowed, so that a slow end shows its time.
     const auto code = desk.wait_exit(5);
     const double took = seconds_since(sent);
+    std::printf("%s: exit code %d, %.3f s after\n", road.name, code.value_or(-1), took);
     EXPECT_EQ(code.value_or(-1), 0) << desk.program_output();
     EXPECT_LT(took, 1.0) << "the process ended " << took << " s after";
   }
