@@ -139,6 +139,23 @@ inline bool placed_at_random(int x, int y, const Rgb& c) {
   return false;
 }
 
+// Where the head of a snake heading right is, as (x, y): a pixel of colour
+// 4 after seven of colour 2 on its row, of which any may show a pellet or a
+// prey placed on it.
+inline std::optional<std::pair<int, int>> head_heading_right(const Image& page) {
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 7; x < page.width; ++x) {
+      if (!(page.at(x, y) == vga_colour(head_colour))) continue;
+      bool body = true;
+      for (int i = 1; i <= 7; ++i) {
+        const Rgb& c = page.at(x - i, y);
+        body = body && (c == vga_colour(body_colour) || placed_at_random(x - i, y, c));
+      }
+      if (body) return std::pair{x, y};
+    }
+  return std::nullopt;
+}
+
 // How a sampled screen differs from play with this snake, at the health and
 // water that its status line shows, with the pools as they look nearest.
 inline ImageDiff compare_play(const Image& page, const Snake& s) {
@@ -164,19 +181,6 @@ inline ImageDiff compare_play(const Image& page, const Snake& s) {
 
 inline std::string wait_for_play(XSession& x, const Snake& s, const std::string& name, double timeout_s = 5) {
   return wait_until_shown(x, [&](const Image& got) { return compare_play(got, s); }, name, timeout_s);
-}
-
-// Where the head of a snake heading right is, as (x, y): a pixel of colour
-// 4 after seven of colour 2 on its row.
-inline std::optional<std::pair<int, int>> head_heading_right(const Image& page) {
-  for (int y = 0; y < page.height; ++y)
-    for (int x = 7; x < page.width; ++x) {
-      if (!(page.at(x, y) == vga_colour(head_colour))) continue;
-      bool body = true;
-      for (int i = 1; i <= 7; ++i) body = body && page.at(x - i, y) == vga_colour(body_colour);
-      if (body) return std::pair{x, y};
-    }
-  return std::nullopt;
 }
 
 // Starts the program and waits for its window; returns the window id (0 if
