@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils sox libsox-fmt-all seabios
   libsdl2-dev
+  openbox wmctrl pulseaudio pulseaudio-utils x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

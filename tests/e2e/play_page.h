@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/support/page_text.h"
 #include "tests/support/xsession.h"
@@ -136,6 +137,23 @@ inline bool placed_at_random(int x, int y, const Rgb& c) {
   for (int colour : {6, 10, 11, 7, 15})
     if (c == vga_colour(colour)) return true;
   return false;
+}
+
+// Where the head of a snake heading right is, as (x, y): a pixel of colour
+// 4 after seven of colour 2 on its row, of which any may show a pellet or a
+// prey placed on it.
+inline std::optional<std::pair<int, int>> head_heading_right(const Image& page) {
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 7; x < page.width; ++x) {
+      if (!(page.at(x, y) == vga_colour(head_colour))) continue;
+      bool body = true;
+      for (int i = 1; i <= 7; ++i) {
+        const Rgb& c = page.at(x - i, y);
+        body = body && (c == vga_colour(body_colour) || placed_at_random(x - i, y, c));
+      }
+      if (body) return std::pair{x, y};
+    }
+  return std::nullopt;
 }
 
 // How a sampled screen differs from play with this snake, at the health and

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/play_page.h"
 #include "tests/e2e/screen_text.h"
 #include "tests/support/xsession.h"
 
@@ -96,16 +97,11 @@ TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
   }
 }
 
-// Where the head of a snake heading right is: a pixel of colour 4 after
-// seven of colour 2.
+// Where the head of a snake heading right on row `y` is.
 std::optional<int> head_x_heading_right(const Image& page, int y) {
-  for (int x = 7; x < page.width; ++x) {
-    if (!(page.at(x, y) == vga_colour(4))) continue;
-    bool body = true;
-    for (int i = 1; i <= 7; ++i) body = body && page.at(x - i, y) == vga_colour(2);
-    if (body) return x;
-  }
-  return std::nullopt;
+  const auto head = play_page::head_heading_right(page);
+  if (!head || head->second != y) return std::nullopt;
+  return head->first;
 }
 
 // Starts the program and plays: where the head of the snake is as it

@@ -38,25 +38,6 @@ bool wait_for_page(XSession& x, const Image& want, double timeout_s) {
   return XSession::wait_until([&] { return !compare_images(x.screenshot_page(), want); }, timeout_s, 0.02);
 }
 
-// How well `heard` from `start` matches `played` from its beginning, as the
-// best normalised correlation within a few milliseconds of `start`.
-double likeness(const std::vector<float>& heard, int rate, double start, const std::vector<std::int16_t>& played,
-                double seconds) {
-  const auto n = static_cast<std::size_t>(seconds * rate);
-  double best = 0;
-  for (int lag = -rate / 50; lag <= rate / 50; ++lag) {
-    const long from = std::lround(start * rate) + lag;
-    if (from < 0 || static_cast<std::size_t>(from) + n > heard.size() || n > played.size()) continue;
-    double hp = 0, hh = 0, pp = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double h = heard[from + i], p = played[i];
-      hp += h * p, hh += h * h, pp += p * p;
-    }
-    if (hh > 0 && pp > 0) best = std::max(best, hp / std::sqrt(hh * pp));
-  }
-  return best;
-}
-
 TEST(SoundHeard, LevelMusicBeginsWhenTheLevelTitleEnds) {
   XSession x;
   ProgramOptions options;

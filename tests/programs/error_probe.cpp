@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/statement.h"
 #include "platform/control.h"
+#include "platform/keyboard.h"
 #include "platform/line_input.h"
 #include "platform/presentation.h"
 #include "platform/surface.h"
@@ -24,7 +25,9 @@ void game_main() {
   set_text_colors(15, 1); at(3);
   clear_screen(); at(4);
   print_text("PROBE " + probe, true); at(5);
-  if (probe == "error") {
+  if (probe == "error" || probe == "key_then_error") {
+    // As in play: the error comes once the window is there and shown.
+    if (probe == "key_then_error") { sleep_or_key(0); at(708); }
     raise_runtime_error(5); at(709);
     print_text("GOING ON", true); at(710);
   } else if (probe == "trap") {

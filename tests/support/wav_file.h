@@ -2,6 +2,7 @@
 // was heard: where sound is, its level and its pitch.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,8 @@ double rms_level(const std::vector<float>& channel, int rate, Span span);
 
 // The frequency of a steady tone between two times, from its rising zero crossings.
 double tone_frequency(const std::vector<float>& channel, int rate, Span span);
+
+// How well `heard` from `start` matches `played` from its beginning over
+// `seconds`: the best normalised correlation within 20 ms of `start`.
+double likeness(const std::vector<float>& heard, int rate, double start, const std::vector<std::int16_t>& played,
+                double seconds);

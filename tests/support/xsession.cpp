@@ -44,8 +44,10 @@ void write_file(const std::string& path, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-// The environment of this process with some variables replaced or added.
-std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& changes) {
+// The environment of this process with some variables replaced or added,
+// and one (if named) taken out.
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& changes,
+                                          const std::string& removed = "") {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -53,6 +55,7 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
     if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   for (const auto& [k, v] : changes) vars[k] = v;
+  if (!removed.empty()) vars.erase(removed);
   std::vector<std::string> out;
   for (const auto& [k, v] : vars) out.push_back(k + "=" + v);
   return out;
@@ -282,6 +285,7 @@ XSession::XSession(const std::string& screen, std::vector<std::string> extra_arg
 
 XSession::~XSession() {
   stop_program();
+  while (!process_pids_.empty()) stop_process(process_pids_.back());
   if (x_) XCloseDisplay(dpy(x_));
   x_ = nullptr;
   stop_server();
@@ -315,20 +319,56 @@ void XSession::kill_server() {
   server_pid_ = -1;
 }
 
+void XSession::set_environment(const std::string& name, const std::string& value) {
+  environment_.emplace_back(name, value);
+}
+
+std::vector<std::string> XSession::environment(const std::vector<std::pair<std::string, std::string>>& changes,
+                                               const std::string& removed) const {
+  auto all = environment_;
+  all.emplace_back("DISPLAY", display_);
+  all.insert(all.end(), changes.begin(), changes.end());
+  return environment_with(all, removed);
+}
+
+int XSession::start_process(const std::vector<std::string>& argv, const std::string& log_name) {
+  const int log = open((work_dir_ + "/" + log_name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int null_in = open("/dev/null", O_RDONLY);
+  const int pid = spawn(argv, environment(), {null_in, log, log, -1});
+  close(log);
+  close(null_in);
+  process_pids_.push_back(pid);
+  return pid;
+}
+
+int XSession::stop_process(int pid, int signal) {
+  std::erase(process_pids_, pid);
+  kill(pid, signal);
+  auto code = wait_child(pid, 5);
+  if (!code) {
+    kill(pid, SIGKILL);
+    code = wait_child(pid, 5);
+  }
+  return code.value_or(-1);
+}
+
 void XSession::start_program(const std::string& path, const ProgramOptions& options) {
   if (program_pid_ > 0) throw std::runtime_error("this session already started its program");
   const std::string conf = work_dir_ + "/alsoft.conf";
-  if (options.wave_file.empty()) {
+  if (options.system_sound) {
+    // Nothing written: the program is to find its sound device itself.
+  } else if (options.wave_file.empty()) {
     write_file(conf, "[general]\ndrivers = null\n");
   } else {
     write_file(conf, "[general]\ndrivers = wave\nsample-type = int16\n\n[wave]\nfile = " +
                          std::filesystem::absolute(options.wave_file).string() + "\n");
   }
   auto changes = options.environment;
-  changes.insert(changes.begin(), {{"DISPLAY", display_}, {"ALSOFT_CONF", conf}});
+  if (!options.system_sound) changes.insert(changes.begin(), {"ALSOFT_CONF", conf});
   const int log = open((work_dir_ + "/program.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int null_in = open("/dev/null", O_RDONLY);
-  program_pid_ = spawn({path}, environment_with(changes), {null_in, log, log, -1});
+  program_pid_ = spawn({path}, environment(changes, options.system_sound ? "ALSOFT_CONF" : ""),
+                       {null_in, log, log, -1});
   close(log);
   close(null_in);
 }
@@ -354,14 +394,31 @@ std::vector<unsigned long> XSession::find_windows(const std::string& name) {
   Window* children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count)) return found;
-  for (unsigned i = 0; i < count; ++i) {
+  // A window that vanishes meanwhile is an X error, not a failure of the test.
+  auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  auto named = [&](Window w) {
     char* window_name = nullptr;
-    if (XFetchName(d, children[i], &window_name) && window_name) {
-      if (name == window_name) found.push_back(children[i]);
-      XFree(window_name);
+    const bool same = XFetchName(d, w, &window_name) && window_name && name == window_name;
+    if (window_name) XFree(window_name);
+    return same;
+  };
+  for (unsigned i = 0; i < count; ++i) {
+    if (named(children[i])) {
+      found.push_back(children[i]);
+      continue;
+    }
+    // A window manager's frame holds the client window.
+    Window* inner = nullptr;
+    unsigned inner_count = 0;
+    if (XQueryTree(d, children[i], &root_return, &parent, &inner, &inner_count)) {
+      for (unsigned k = 0; k < inner_count; ++k)
+        if (named(inner[k])) found.push_back(inner[k]);
+      if (inner) XFree(inner);
     }
   }
   if (children) XFree(children);
+  XSync(d, False);
+  XSetErrorHandler(previous);
   return found;
 }
 
@@ -381,7 +438,7 @@ std::optional<WindowGeometry> XSession::window_geometry(unsigned long window) {
   return WindowGeometry{rx, ry, a.width, a.height, a.map_state == IsViewable};
 }
 
-unsigned long XSession::wait_for_window(const std::string& name, double timeout_s) {
+unsigned long XSession::wait_for_window(const std::string& name, double timeout_s, bool give_focus) {
   unsigned long found = 0;
   wait_until(
       [&] {
@@ -395,7 +452,7 @@ unsigned long XSession::wait_for_window(const std::string& name, double timeout_
         return false;
       },
       timeout_s, 0.02);
-  if (found) focus_window(found);
+  if (found && give_focus) focus_window(found);
   return found;
 }
 
@@ -422,11 +479,54 @@ void XSession::close_window(unsigned long window) {
   XSetErrorHandler(previous);
 }
 
+std::vector<unsigned long> XSession::property_words(unsigned long window, const char* name, unsigned long type) {
+  Display* d = dpy(x_);
+  auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> words;
+  if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 1024, False, type, &actual, &format, &count,
+                         &after, &data) == Success &&
+      actual == type && format == 32 && data) {
+    // Xlib hands format-32 items over as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    words.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return words;
+}
+
+std::vector<std::string> XSession::window_states(unsigned long window) {
+  std::vector<std::string> names;
+  for (unsigned long atom : property_words(window, "_NET_WM_STATE", XA_ATOM)) {
+    char* n = XGetAtomName(dpy(x_), atom);
+    if (n) names.emplace_back(n), XFree(n);
+  }
+  return names;
+}
+
+unsigned long XSession::active_window() {
+  const auto w = property_words(DefaultRootWindow(dpy(x_)), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  return w.empty() ? 0 : w[0];
+}
+
+std::vector<unsigned long> XSession::stacking_order() {
+  return property_words(DefaultRootWindow(dpy(x_)), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+}
+
+bool XSession::window_manager_running() {
+  return !property_words(DefaultRootWindow(dpy(x_)), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
 std::string XSession::run_tool(const std::vector<std::string>& argv, double timeout_s) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
   const int err = open((work_dir_ + "/tool.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int pid = spawn(argv, environment_with({{"DISPLAY", display_}}), {-1, out[1], err, -1});
+  const int pid = spawn(argv, environment(), {-1, out[1], err, -1});
   close(out[1]);
   close(err);
   std::string text;

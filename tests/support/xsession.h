@@ -78,6 +78,9 @@ struct ProgramOptions {
   std::string wave_file;
   // Extra environment variables for the program, e.g. TSAN_OPTIONS.
   std::vector<std::pair<std::string, std::string>> environment;
+  // No ALSOFT_CONF at all: OpenAL Soft picks its own backend, as on a
+  // desktop (wave_file is then unused).
+  bool system_sound = false;
 };
 
 struct WindowGeometry {
@@ -95,6 +98,9 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   const std::string& display() const { return display_; }
+  // An environment variable for everything the session starts from now on:
+  // the program, other processes and the tools.
+  void set_environment(const std::string& name, const std::string& value);
   // A fresh folder of this session, removed with it.
   const std::string& work_dir() const { return work_dir_; }
 
@@ -113,16 +119,41 @@ class XSession {
   std::optional<int> wait_exit(double timeout_s);
   // What the program wrote to stdout and stderr so far.
   std::string program_output() const;
+  // Kills the program if it still runs.
+  void stop_program();
+
+  // Starts another process on this display (a window manager, a sound
+  // server, a second window); its output goes to <work_dir>/<log_name>.
+  // Whatever is still running when the session ends is stopped then, the
+  // last started first, after the program and before the X server.
+  int start_process(const std::vector<std::string>& argv, const std::string& log_name);
+  // Sends `signal` and waits for the process to end (SIGKILL after 5 s).
+  // Its exit code, as wait_exit gives it.
+  int stop_process(int pid, int signal = 15);
+  // Runs a tool on this display and returns its stdout; throws if it fails
+  // or takes longer than `timeout_s`.
+  std::string run_tool(const std::vector<std::string>& argv, double timeout_s = 20);
 
   // Waits until a viewable top-level window with this name exists, gives it
-  // the keyboard focus and returns its id; 0 if none came within the time.
-  unsigned long wait_for_window(const std::string& name, double timeout_s);
-  // The top-level windows with this name that exist now.
+  // the keyboard focus (unless a window manager is to do that) and returns
+  // its id; 0 if none came within the time.
+  unsigned long wait_for_window(const std::string& name, double timeout_s, bool give_focus = true);
+  // The top-level windows with this name that exist now, also those that a
+  // window manager has put into a frame of its own.
   std::vector<unsigned long> find_windows(const std::string& name);
   std::optional<WindowGeometry> window_geometry(unsigned long window);
   void focus_window(unsigned long window);
   // Sends WM_DELETE_WINDOW, the message a window manager sends for the close box.
   void close_window(unsigned long window);
+
+  // What a window manager says (EWMH): the names of the window's
+  // _NET_WM_STATE atoms ("_NET_WM_STATE_FULLSCREEN"), the window that has
+  // the keyboard (_NET_ACTIVE_WINDOW, 0 for none), and its client windows
+  // from the bottom of the stack to the top (_NET_CLIENT_LIST_STACKING).
+  std::vector<std::string> window_states(unsigned long window);
+  unsigned long active_window();
+  std::vector<unsigned long> stacking_order();
+  bool window_manager_running();
 
   // Key names as xdotool takes them: "d", "Return", "ctrl+Pause", "alt+F4";
   // `delay_ms` between keys (0: one burst, the keys of a chord are always
@@ -148,8 +179,9 @@ class XSession {
   static bool wait_until(const std::function<bool()>& condition, double timeout_s, double poll_s = 0.05);
 
  private:
-  std::string run_tool(const std::vector<std::string>& argv, double timeout_s = 20);
-  void stop_program();
+  std::vector<std::string> environment(const std::vector<std::pair<std::string, std::string>>& changes = {},
+                                       const std::string& removed = "") const;
+  std::vector<unsigned long> property_words(unsigned long window, const char* name, unsigned long type);
   void stop_server();
 
   std::string work_dir_;
@@ -157,5 +189,7 @@ class XSession {
   int server_pid_ = -1;
   int program_pid_ = -1;
   std::optional<int> program_exit_;
+  std::vector<std::pair<std::string, std::string>> environment_;
+  std::vector<int> process_pids_;  // started by start_process and not yet stopped
   void* x_ = nullptr;  // our own Xlib connection (Display*)
 };
