@@ -40,6 +40,9 @@ print_stage_times() {
   printf '%-45s %5d:%02d  on %s processors\n' "all" $((SECONDS / 60)) $((SECONDS % 60)) "$jobs"
 }
 trap print_stage_times EXIT
+# Stopped by hand: the table still shows where.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 stage "packages"
 bash tools/install-deps.sh
