@@ -65,6 +65,17 @@ class SimHost : public Host {
   const std::vector<std::uint32_t>& shown_frame() const { return shown_frame_; }
   int frames_shown() const { return frames_shown_; }
   double now_ms() const { return static_cast<double>(now_ns_) / 1e6; }
+  std::int64_t yield_ns() const { return yield_ns_; }
+
+  // The virtual clock and when the next housekeeping pass and redisplay fall
+  // due: a test that rebuilds a run at some moment sets them as they stood.
+  struct Clock {
+    std::int64_t now_ns, next_housekeeping_ns, next_redisplay_ns;
+  };
+  Clock clock() const { return {now_ns_, next_housekeeping_ns_, next_redisplay_ns_}; }
+  void set_clock(const Clock& c) {
+    now_ns_ = c.now_ns, next_housekeeping_ns_ = c.next_housekeeping_ns, next_redisplay_ns_ = c.next_redisplay_ns;
+  }
 
  private:
   void advance_to(std::int64_t t);

@@ -2,16 +2,27 @@
 // and the program's end. It looks at the game's variables as a player looks
 // at the screen and steers with keys through the key buffer; it never sets
 // a variable and types no code.
+//
+// The whole run writes down what each level hands on to the next (see
+// hand_on_state.h), and each level is also played on its own from what the
+// level before handed on, so that the levels can run side by side: the long
+// sanitizer builds play every level that way, from the states of the
+// normal build's whole run, and each must hand on exactly what the whole
+// run did.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
 #include "platform/runtime.h"
 #include "tests/sim/game_script.h"
+#include "tests/sim/hand_on_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -45,14 +56,95 @@ class Player {
  public:
   static constexpr int keys_per_frame = 3;
 
-  Player(SimHost& host, GameVars& g) : host_(host), g_(g) {}
+  // Watches the statement checks from the level-complete answer on, to see
+  // the last statement before the next level starts; `on_hand_on` runs there.
+  Player(SimHost& host, GameVars& g) : host_(host), g_(g) {
+    host_.set_statement_hook([this](std::int32_t line) { statement_checked(line); });
+  }
 
   std::vector<Completed> completed;
   std::vector<std::string> troubles;
   bool end_screen_seen = false;
   long frames = 0;
+  std::function<void()> on_hand_on;
+
+  // Plays from the start: a step every millisecond.
+  void start() { schedule(0); }
+
+  // The game's state and the player's own, as the level hands them on.
+  HandOn hand_on() const {
+    HandOn h = capture_run(host_, g_);
+    h.put("player.frames", frames);
+    h.put("player.last_mark", last_mark_);
+    h.put("player.drinking", drinking_);
+    h.put("player.answered_level", answered_level_);
+    h.put("player.title_level", title_level_);
+    h.put("player.next_title_key", next_title_key_);
+    h.put("player.frames_at_level_start", frames_at_level_start_);
+    h.put("player.last_step_ns", last_step_ns_);
+    h.put("player.end_screen_seen", end_screen_seen);
+    h.put("player.completed_count", completed.size());
+    if (!completed.empty()) {
+      const Completed& c = completed.back();
+      h.put("player.completed_level", c.level);
+      h.put("player.completed_health", c.health);
+      h.put("player.completed_water", c.water);
+      h.put("player.completed_frames", c.frames);
+    }
+    return h;
+  }
+
+  // Rebuilds the game and the player as a level handed them on, into a fresh
+  // runtime, and plays on from the next step the player had due.
+  bool resume(const HandOn& h) {
+    start_up(g_);
+    bool ok = restore_run(h, host_, g_);
+    ok &= h.get("player.frames", frames);
+    ok &= h.get("player.last_mark", last_mark_);
+    ok &= h.get("player.drinking", drinking_);
+    ok &= h.get("player.answered_level", answered_level_);
+    ok &= h.get("player.title_level", title_level_);
+    ok &= h.get("player.next_title_key", next_title_key_);
+    ok &= h.get("player.frames_at_level_start", frames_at_level_start_);
+    ok &= h.get("player.last_step_ns", last_step_ns_);
+    ok &= h.get("player.end_screen_seen", end_screen_seen);
+    std::size_t count = 0;
+    ok &= h.get("player.completed_count", count);
+    completed.assign(count, Completed{});
+    if (count > 0) {
+      Completed& c = completed.back();
+      ok &= h.get("player.completed_level", c.level);
+      ok &= h.get("player.completed_health", c.health);
+      ok &= h.get("player.completed_water", c.water);
+      ok &= h.get("player.completed_frames", c.frames);
+    }
+    // The next step falls due as the step before it set it.
+    schedule(static_cast<double>(last_step_ns_) / 1e6 + 1);
+    return ok;
+  }
+
+ private:
+  void schedule(double from_ms) {
+    each_ms(host_, from_ms, [this] {
+      pace_yields(host_);
+      return step();
+    });
+  }
+
+  // The answer's statements, then the level-complete screen's last one.
+  static constexpr int last_line_of_a_level = 702;
+  void statement_checked(std::int32_t line) {
+    if (!watching_statements_) return;
+    if (line == last_line_of_a_level) {
+      watching_statements_ = false;
+      if (on_hand_on) on_hand_on();
+      return;
+    }
+    rt().control.attention_flag.store(1, std::memory_order_release);
+  }
 
   bool step() {
+    last_step_ns_ = host_.clock().now_ns;
     if (in_play()) {
       play();
       return true;
@@ -68,6 +160,8 @@ class Player {
       completed.push_back({static_cast<int>(g_.level), g_.health, g_.water, frames - frames_at_level_start_});
       answered_level_ = g_.level;
       tap('\r');
+      watching_statements_ = true;
+      rt().control.attention_flag.store(1, std::memory_order_release);
     } else if (g_.score == 0 && host_.now_ms() >= next_title_key_) {
       // The title screen, or a level title: they wait for a key pressed
       // while they wait, one that steers nothing.
@@ -79,7 +173,6 @@ class Player {
     return true;
   }
 
- private:
   bool finish() {
     if (!end_screen_seen) {
       end_screen_seen = true;
@@ -196,16 +289,58 @@ class Player {
   float title_level_ = -1;
   double next_title_key_ = 500;
   long frames_at_level_start_ = 0;
+  std::int64_t last_step_ns_ = 0;
+  bool watching_statements_ = false;
 };
+
+// Where the whole run writes what each level hands on, and the level tests
+// read it: ctest names the file (a sanitizer build reads the normal
+// build's); by hand, the build folder's.
+std::string hand_on_file() {
+  const char* path = std::getenv("TW_PLAY_THROUGH_STATES");
+  return path && *path ? path : TW_BINARY_DIR "/play_through_states.txt";
+}
+
+// After level 10 the player's end: the process's exit code with the rest.
+HandOn end_of_run(const Player& player, int code) {
+  HandOn h = player.hand_on();
+  h.put("run.exit_code", code);
+  return h;
+}
+
+// The game's own loop after the title (game_main), from a level's start.
+[[noreturn]] void play_on_from_level_start(GameVars& g) {
+  for (;;) {
+    level_start(g);
+    FrameExit exit;
+    do exit = run_frame(g);
+    while (exit == FrameExit::next_frame);
+    if (exit == FrameExit::game_over) {
+      game_over(g);
+      continue;
+    }
+    switch (level_complete(g)) {
+      case LevelCompleteExit::next_level:
+        break;
+      case LevelCompleteExit::end_screen:
+        end_screen(g);
+      case LevelCompleteExit::game_over:
+        game_over_second_entry(g);
+        break;
+    }
+  }
+}
+
+// Thrown where a level test's level has handed on.
+struct LevelHandedOn {};
 
 TEST(PlayThrough, ScriptedPlayerPlaysAllTenLevelsToTheEnd) {
   SimRuntime sim;
   GameVars g;
   Player player(sim.host(), g);
-  each_ms(sim.host(), 0, [&] {
-    pace_yields(sim.host());
-    return player.step();
-  });
+  std::map<int, HandOn> handed_on;
+  player.on_hand_on = [&] { handed_on[static_cast<int>(g.level)] = player.hand_on(); };
+  player.start();
   sim.host().set_time_limit_ms(4 * 3600e3);
   int code = -2;
   try {
@@ -223,6 +358,54 @@ TEST(PlayThrough, ScriptedPlayerPlaysAllTenLevelsToTheEnd) {
     std::printf("level %2d: %6ld frames, health %5.0f, water %4.0f\n", c.level, c.frames, c.health, c.water);
   }
   std::printf("%ld frames of play, %.0f s of simulated time\n", player.frames, sim.host().now_ms() / 1000);
+  handed_on[10] = end_of_run(player, code);
+  save_hand_ons(hand_on_file(), handed_on);
 }
+
+// Level n played alone: from the start for level 1, else from what level
+// n - 1 handed on in the whole run; it must hand on what level n did there
+// (for level 10, end the program as the whole run did).
+class PlayThroughLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlayThroughLevel, PlaysFromWhatTheLevelBeforeHandedOnAndHandsOnTheSame) {
+  const int level = GetParam();
+  const std::map<int, HandOn> recorded = load_hand_ons(hand_on_file());
+  ASSERT_TRUE(recorded.count(level) && (level == 1 || recorded.count(level - 1)))
+      << hand_on_file() << " lacks level " << level << " or the one before; the whole run "
+      << "(PlayThrough.ScriptedPlayerPlaysAllTenLevelsToTheEnd) writes it";
+  SimRuntime sim;
+  GameVars g;
+  Player player(sim.host(), g);
+  HandOn got;
+  player.on_hand_on = [&] {
+    got = player.hand_on();
+    throw LevelHandedOn{};
+  };
+  if (level == 1)
+    player.start();
+  else
+    ASSERT_TRUE(player.resume(recorded.at(level - 1))) << "a field is missing in " << hand_on_file();
+  sim.host().set_time_limit_ms(4 * 3600e3);
+  int code = -2;
+  try {
+    code = sim.run([&] {
+      if (level == 1) game_main(g);
+      play_on_from_level_start(g);
+    });
+    got = end_of_run(player, code);
+  } catch (const LevelHandedOn&) {
+  } catch (const SimTimeout&) {
+    ADD_FAILURE() << "still at level " << g.level << " when the time ran out";
+  }
+  EXPECT_EQ(player.troubles, std::vector<std::string>{});
+  EXPECT_EQ(differing_fields(got, recorded.at(level)), "") << "level " << level << " handed on otherwise";
+  if (!player.completed.empty()) {
+    const Completed& c = player.completed.back();
+    std::printf("level %2d: %6ld frames, health %5.0f, water %4.0f\n", c.level, c.frames, c.health, c.water);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PlayThroughLevel, ::testing::Range(1, 11),
+                         [](const ::testing::TestParamInfo<int>& info) { return "level_" + std::to_string(info.param); });
 
 }  // namespace
