@@ -15,6 +15,8 @@ enum class LevelCompleteExit { next_level, end_screen, game_over };
 
 void start_up(GameVars& g);
 void title_screen(GameVars& g);
+// The levels after the title, each from its start, for good.
+[[noreturn]] void play_levels(GameVars& g);
 // Clears, counts the level up and shows its title; sets the level's target and prey odds.
 void level_start(GameVars& g);
 // One pass of the frame loop, steps 1 to 12.

@@ -45,9 +45,7 @@ void start_up(GameVars& g) {
   g.water = 100; at(17);
 }
 
-void game_main(GameVars& g) {
-  start_up(g);
-  title_screen(g);
+void play_levels(GameVars& g) {
   for (;;) {
     level_start(g);
     FrameExit exit;
@@ -67,6 +65,12 @@ void game_main(GameVars& g) {
         break;
     }
   }
+}
+
+void game_main(GameVars& g) {
+  start_up(g);
+  title_screen(g);
+  play_levels(g);
 }
 
 void game_main() {

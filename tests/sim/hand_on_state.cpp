@@ -84,7 +84,6 @@ HandOn capture_run(const SimHost& host, const GameVars& g) {
   h.put("keyboard.buffer", r.keyboard.key_buffer);
   h.put("keyboard.head_tail", std::array<int, 2>{r.keyboard.head.load(), r.keyboard.tail.load()});
   h.put("housekeeping.round_parity", r.housekeeping.round_parity);
-  h.put("housekeeping.lock_states_known", r.housekeeping.lock_states_known);
   return h;
 }
 
@@ -133,7 +132,6 @@ bool restore_run(const HandOn& h, SimHost& host, GameVars& g) {
   ok &= h.get("keyboard.head_tail", head_tail);
   r.keyboard.head.store(head_tail[0]), r.keyboard.tail.store(head_tail[1]);
   ok &= h.get("housekeeping.round_parity", r.housekeeping.round_parity);
-  ok &= h.get("housekeeping.lock_states_known", r.housekeeping.lock_states_known);
   return ok;
 }
 

@@ -308,29 +308,6 @@ HandOn end_of_run(const Player& player, int code) {
   return h;
 }
 
-// The game's own loop after the title (game_main), from a level's start.
-[[noreturn]] void play_on_from_level_start(GameVars& g) {
-  for (;;) {
-    level_start(g);
-    FrameExit exit;
-    do exit = run_frame(g);
-    while (exit == FrameExit::next_frame);
-    if (exit == FrameExit::game_over) {
-      game_over(g);
-      continue;
-    }
-    switch (level_complete(g)) {
-      case LevelCompleteExit::next_level:
-        break;
-      case LevelCompleteExit::end_screen:
-        end_screen(g);
-      case LevelCompleteExit::game_over:
-        game_over_second_entry(g);
-        break;
-    }
-  }
-}
-
 // Thrown where a level test's level has handed on.
 struct LevelHandedOn {};
 
@@ -390,7 +367,7 @@ TEST_P(PlayThroughLevel, PlaysFromWhatTheLevelBeforeHandedOnAndHandsOnTheSame) {
   try {
     code = sim.run([&] {
       if (level == 1) game_main(g);
-      play_on_from_level_start(g);
+      play_levels(g);
     });
     got = end_of_run(player, code);
   } catch (const LevelHandedOn&) {
