@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 // Replacing the global allocation functions is the only way to reach every
 // allocation, ours and the standard library's. All forms that share one heap
@@ -13,8 +14,10 @@ namespace {
 thread_local bool armed = false;
 thread_local std::size_t smallest_failing = 0;
 thread_local std::size_t allowance = 0;
+thread_local AllocationHook* hook = nullptr;
 
 void* allocate(std::size_t size) {
+  AllocationHook::at_allocation(size);
   if (armed && size >= smallest_failing) {
     if (allowance == 0) return nullptr;
     --allowance;
@@ -31,6 +34,19 @@ FailingAllocations::FailingAllocations(std::size_t at_least, std::size_t allowed
 }
 
 FailingAllocations::~FailingAllocations() { armed = false; }
+
+AllocationHook::AllocationHook(std::size_t at_least, std::function<void()> before)
+    : at_least_(at_least), before_(std::move(before)) {
+  hook = this;
+}
+
+AllocationHook::~AllocationHook() { hook = nullptr; }
+
+void AllocationHook::at_allocation(std::size_t size) {
+  if (!hook || hook->ran_ || size < hook->at_least_) return;
+  hook->ran_ = true;  // first, so that the hook's own allocations pass
+  hook->before_();
+}
 
 void* operator new(std::size_t size) {
   if (void* p = allocate(size)) return p;

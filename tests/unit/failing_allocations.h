@@ -3,9 +3,14 @@
 // operator new of at least `at_least` bytes fail once the first `allowed` of
 // them have been served (std::bad_alloc, or null for the nothrow forms).
 // Other threads are never touched.
+//
+// An AllocationHook lets a test step in at a known point of the code under
+// test instead: while it lives, the current thread's next allocation of at
+// least `at_least` bytes first runs `before` (once), then goes on as usual.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 class FailingAllocations {
  public:
@@ -13,4 +18,20 @@ class FailingAllocations {
   ~FailingAllocations();
   FailingAllocations(const FailingAllocations&) = delete;
   FailingAllocations& operator=(const FailingAllocations&) = delete;
+};
+
+class AllocationHook {
+ public:
+  AllocationHook(std::size_t at_least, std::function<void()> before);
+  ~AllocationHook();
+  AllocationHook(const AllocationHook&) = delete;
+  AllocationHook& operator=(const AllocationHook&) = delete;
+  bool ran() const { return ran_; }
+  // The replaced operator new calls it before each allocation.
+  static void at_allocation(std::size_t size);
+
+ private:
+  std::size_t at_least_;
+  std::function<void()> before_;
+  bool ran_ = false;
 };
