@@ -2,7 +2,8 @@
 // FailingAllocations lives, allocations of the current thread through
 // operator new of at least `at_least` bytes fail once the first `allowed` of
 // them have been served (std::bad_alloc, or null for the nothrow forms).
-// Other threads are never touched.
+// Other threads are never touched, unless a program that is to end by it
+// calls fail_on_every_thread.
 //
 // An AllocationHook lets a test step in at a known point of the code under
 // test instead: while it lives, the current thread's next allocation of at
@@ -18,6 +19,10 @@ class FailingAllocations {
   ~FailingAllocations();
   FailingAllocations(const FailingAllocations&) = delete;
   FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+  // From now on, every allocation of at least `at_least` bytes fails, on
+  // whichever thread it comes; for good.
+  static void fail_on_every_thread(std::size_t at_least);
 };
 
 class AllocationHook {
