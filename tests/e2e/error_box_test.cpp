@@ -108,7 +108,10 @@ struct Critical {
 };
 
 TEST(CriticalErrorBox, OkEndsTheProcessWithTheInternalErrorCode) {
-  const Critical cases[] = {{"trap", "Critical Error"}, {"memory", "Critical Error #16"}};
+  const Critical cases[] = {{"trap", "Critical Error"},
+                            {"memory", "Critical Error #16"},
+                            {"memory-game", "Critical Error #18"},
+                            {"memory-housekeeping", "Critical Error #18"}};
   for (const Critical& c : cases) {
     SCOPED_TRACE(c.probe);
     XSession x;

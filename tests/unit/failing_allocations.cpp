@@ -1,7 +1,6 @@
 #include "tests/unit/failing_allocations.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -18,11 +17,11 @@ thread_local std::size_t smallest_failing = 0;
 thread_local std::size_t allowance = 0;
 thread_local AllocationHook* hook = nullptr;
 // Relaxed: a program sets it before the work that is to meet it.
-std::atomic<std::size_t> smallest_failing_anywhere{SIZE_MAX};
+std::atomic<std::size_t> failing_anywhere{0};
 
 void* allocate(std::size_t size) {
   AllocationHook::at_allocation(size);
-  if (size >= smallest_failing_anywhere.load(std::memory_order_relaxed)) return nullptr;
+  if (size == failing_anywhere.load(std::memory_order_relaxed) && size != 0) return nullptr;
   if (armed && size >= smallest_failing) {
     if (allowance == 0) return nullptr;
     --allowance;
@@ -40,8 +39,8 @@ FailingAllocations::FailingAllocations(std::size_t at_least, std::size_t allowed
 
 FailingAllocations::~FailingAllocations() { armed = false; }
 
-void FailingAllocations::fail_on_every_thread(std::size_t at_least) {
-  smallest_failing_anywhere.store(at_least, std::memory_order_relaxed);
+void FailingAllocations::fail_on_every_thread(std::size_t bytes) {
+  failing_anywhere.store(bytes, std::memory_order_relaxed);
 }
 
 AllocationHook::AllocationHook(std::size_t at_least, std::function<void()> before)

@@ -20,9 +20,10 @@ class FailingAllocations {
   FailingAllocations(const FailingAllocations&) = delete;
   FailingAllocations& operator=(const FailingAllocations&) = delete;
 
-  // From now on, every allocation of at least `at_least` bytes fails, on
-  // whichever thread it comes; for good.
-  static void fail_on_every_thread(std::size_t at_least);
+  // From now on, every allocation of exactly `bytes` bytes fails, on
+  // whichever thread it comes; for good. (Larger ones would hit the
+  // libraries' own work on other threads too: Mesa's compiler, say.)
+  static void fail_on_every_thread(std::size_t bytes);
 };
 
 class AllocationHook {
