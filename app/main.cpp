@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "platform/clock_random.h"
+#include "platform/control.h"
 #include "platform/host/glut_window.h"
 #include "platform/host/program_folder.h"
 #include "platform/host/real_host.h"
@@ -47,6 +48,7 @@ int main() {
   auto* runtime = new Runtime;
   runtime->host = real_host;
   install_runtime(runtime);
+  install_out_of_memory_handler();
 
   init_sound_output();
   enter_program_folder();

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -38,6 +40,27 @@ bool is_critical(std::int32_t code) { return code == 11 || (code >= 502 && code 
   } catch (const std::bad_alloc&) {
   }
   exit_now(critical_error_exit_code);
+}
+
+std::terminate_handler previous_terminate = nullptr;
+
+// An exception that nothing catches ends here, on the thread that threw it,
+// with nothing unwound. Places that can do without the memory catch their
+// std::bad_alloc first (a sound that cannot be opened is handle 0, the line
+// input's page copies have codes of their own), so only the failures that
+// nothing handles arrive here, from any thread, the window's callbacks too.
+// Any other exception ends the process as it did before.
+[[noreturn]] void on_terminate() {
+  if (const std::exception_ptr uncaught = std::current_exception()) {
+    try {
+      std::rethrow_exception(uncaught);
+    } catch (const std::bad_alloc&) {
+      critical_error(unhandled_out_of_memory);
+    } catch (...) {
+    }
+  }
+  if (previous_terminate) previous_terminate();
+  std::abort();
 }
 
 }  // namespace
@@ -125,6 +148,8 @@ void end_statement() {
 }
 
 void float_trap_handler(int) { raise_runtime_error(11); }
+
+void install_out_of_memory_handler() { previous_terminate = std::set_terminate(on_terminate); }
 
 void install_float_trap_handler() {
   struct sigaction action {};

@@ -47,6 +47,13 @@ void float_trap_handler(int signal);
 // Makes float_trap_handler the process's handler of SIGFPE; once, at start-up.
 void install_float_trap_handler();
 
+// Makes memory that runs out where nothing handles it, on any thread of the
+// program, the critical error "Out of memory" (its box, then the end); once,
+// at start-up, before the other threads start.
+void install_out_of_memory_handler();
+// The critical code it raises: no allocation site is known there.
+inline constexpr std::int32_t unhandled_out_of_memory = 518;
+
 // The message the error box shows for a run-time error code.
 const char* runtime_error_message(std::uint32_t code);
 

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/presentation.h"
 #include "platform/runtime.h"
+#include "platform/surface.h"
 #include "platform/text.h"
 
 namespace {
@@ -50,6 +51,7 @@ bool value_of(const std::string& text, std::string& value) {
 // The cursor is the cell at the text cursor with every pixel XORed with the
 // text colour, so drawing it twice leaves the page as it was.
 void toggle_cursor(Surface& s) {
+  PageWriteGuard write(s);
   const auto fg = static_cast<std::uint8_t>(s.text_fg & 255);
   const int x0 = 8 * (s.cursor_column - 1), y0 = 8 * (s.cursor_row - 1);
   for (int y = y0; y < y0 + 8; ++y)
@@ -136,8 +138,9 @@ class LineEditor {
   }
 
   // The page as if only the candidate had been typed: the text is reprinted
-  // on the work page and the result copied over the page in one go, so that
-  // an automatic frame never shows the reprint half done.
+  // on the work page, which no frame is made from, and the result copied over
+  // the page in one turn, so that an automatic frame never shows the reprint
+  // half done.
   void restore_page() {
     Surface& w = *work_page_;
     w.pixels = *page_at_start_;
@@ -149,7 +152,10 @@ class LineEditor {
     w.cursor_column = start_.column;
     w.wrap_pending = start_.wrap_pending;
     for (char c : candidate_) print_text(w, std::string(1, c), false);
-    page_.pixels = w.pixels;
+    {
+      PageWriteGuard write(page_);
+      page_.pixels = w.pixels;
+    }
     page_.cursor_row = w.cursor_row;
     page_.cursor_column = w.cursor_column;
     page_.wrap_pending = w.wrap_pending;

@@ -102,10 +102,13 @@ void render_screen_to_frame() {
   bool make = true;
   {
     PageReadGuard read;
+    // Taken in one exchange, before the page is read: a request that comes
+    // while this frame is made stays for the next one.
+    const bool forced = p.force_next_frame.exchange(false, acq);
     if (page.width != p.saved_width || page.height != p.saved_height) {
       p.saved_width = page.width;
       p.saved_height = page.height;
-    } else if (!p.force_next_frame.load(acq)) {
+    } else if (!forced) {
       const std::size_t bytes = static_cast<std::size_t>(page.width) * page.height;
       make = !(std::memcmp(page.pixels.data(), p.saved_pixels.data(), bytes) == 0 &&
                page.palette == p.saved_palette && page.made_since_mode_change.load(acq));
@@ -117,7 +120,6 @@ void render_screen_to_frame() {
     }
   }
   if (make) {
-    p.force_next_frame.store(false, rel);
     page.made_since_mode_change.store(true, rel);
     slot->state.store(slot_ready, rel);
   } else {

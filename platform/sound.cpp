@@ -73,28 +73,38 @@ std::uint8_t read_play_state(ALuint source) {
 
 bool has_voices(const SoundSlot& s) { return s.sources[0] != 0 || s.buffers[0] != 0; }
 
-void make_voices(SoundSlot& s) {
-  for (int c = 0; c < s.channels; ++c) {
-    const std::vector<std::int16_t>& samples = s.samples[c];
-    alGenBuffers(1, &s.buffers[c]);
-    alBufferData(s.buffers[c], AL_FORMAT_MONO16, samples.data(),
-                 static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)),
-                 static_cast<ALsizei>(output_rate));
-    alGenSources(1, &s.sources[c]);
-    alSourcef(s.sources[c], AL_REFERENCE_DISTANCE, 0.01f);
-    alSourcef(s.sources[c], AL_MAX_DISTANCE, 10.0f);
-    alSourcef(s.sources[c], AL_ROLLOFF_FACTOR, 1.0f);
-    alSourcei(s.sources[c], AL_BUFFER, static_cast<ALint>(s.buffers[c]));
-  }
-  s.settings_pending = true;
-}
-
 void release_voices(SoundSlot& s) {
   for (int c = 0; c < 2; ++c) {
     if (s.sources[c] != 0) alDeleteSources(1, &s.sources[c]);
     if (s.buffers[c] != 0) alDeleteBuffers(1, &s.buffers[c]);
     s.sources[c] = s.buffers[c] = 0;
   }
+}
+
+// All of a sound's voices or none: when OpenAL refuses a buffer or a source
+// (it has a limit of sources), whatever was made goes again, so that the
+// sound is silent and the next play tries afresh, and nothing is left behind.
+bool make_voices(SoundSlot& s) {
+  for (int c = 0; c < s.channels; ++c) {
+    alGenBuffers(1, &s.buffers[c]);
+    alGenSources(1, &s.sources[c]);
+    if (s.buffers[c] == 0 || s.sources[c] == 0) {
+      release_voices(s);
+      return false;
+    }
+  }
+  for (int c = 0; c < s.channels; ++c) {
+    const std::vector<std::int16_t>& samples = s.samples[c];
+    alBufferData(s.buffers[c], AL_FORMAT_MONO16, samples.data(),
+                 static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)),
+                 static_cast<ALsizei>(output_rate));
+    alSourcef(s.sources[c], AL_REFERENCE_DISTANCE, 0.01f);
+    alSourcef(s.sources[c], AL_MAX_DISTANCE, 10.0f);
+    alSourcef(s.sources[c], AL_ROLLOFF_FACTOR, 1.0f);
+    alSourcei(s.sources[c], AL_BUFFER, static_cast<ALint>(s.buffers[c]));
+  }
+  s.settings_pending = true;
+  return true;
 }
 
 enum class StoppedVoices { release, keep };
@@ -161,7 +171,7 @@ void start(std::int32_t handle, bool looping) {
   sound_housekeeping();
   SoundSlot* s = usable_slot(handle);
   if (s == nullptr) return;
-  if (!has_voices(*s)) make_voices(*s);
+  if (!has_voices(*s) && !make_voices(*s)) return;
   sync_sound_state(*s, StoppedVoices::keep);
   if (s->play_state == 1) {
     stop_voices(*s);

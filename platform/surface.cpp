@@ -111,8 +111,8 @@ std::array<PaletteEntry, 256> default_palette() {
   return p;
 }
 
-PageWriteGuard::PageWriteGuard()
-    : locked_(rt().presentation.auto_display_mode.load(std::memory_order_acquire) != 0) {
+PageWriteGuard::PageWriteGuard(const Surface& s)
+    : locked_(&s == &page() && rt().presentation.auto_display_mode.load(std::memory_order_acquire) != 0) {
   if (locked_) page().page_turn.lock();
 }
 
@@ -180,7 +180,7 @@ void set_text_colors(std::int32_t foreground, std::int32_t background) {
 void clear_screen() {
   if (error_pending()) return;
   Surface& s = page();
-  PageWriteGuard write;
+  PageWriteGuard write(s);
   s.pixels.fill(static_cast<std::uint8_t>(s.text_bg & 255));
   s.cursor_row = s.scroll_top;
   s.cursor_column = 1;
@@ -204,7 +204,7 @@ void draw_line_or_box(float x1, float y1, float x2, float y2, std::int32_t colou
   } else {
     ax = std::round(ax), ay = std::round(ay), bx = std::round(bx), by = std::round(by);
   }
-  PageWriteGuard write;
+  PageWriteGuard write(page());
   draw_clipped(static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx), static_cast<int>(by), c);
 }
 
@@ -214,6 +214,6 @@ void plot_point(float x, float y, std::int32_t colour) {
   if (px < 0 || px >= page_width) return;
   const int py = round_coordinate(y);
   if (py < 0 || py >= page_height) return;
-  PageWriteGuard write;
+  PageWriteGuard write(page());
   pixel_at(page(), px, py) = static_cast<std::uint8_t>(colour & 255);
 }

@@ -47,7 +47,9 @@ struct Surface {
 // or yield while holding it.
 class PageWriteGuard {
  public:
-  PageWriteGuard();
+  // For a write to `s`: only the page that frames are made from needs its
+  // turn, a private page (the line input's work page) none.
+  explicit PageWriteGuard(const Surface& s);
   ~PageWriteGuard();
   PageWriteGuard(const PageWriteGuard&) = delete;
   PageWriteGuard& operator=(const PageWriteGuard&) = delete;

@@ -18,7 +18,7 @@ constexpr std::uint8_t bell = 7;
 Surface& page() { return rt().surface; }
 
 void paint_cell(Surface& s, std::uint8_t byte) {
-  PageWriteGuard write;
+  PageWriteGuard write(s);
   const auto fg = static_cast<std::uint8_t>(s.text_fg & 255);
   const auto bg = static_cast<std::uint8_t>(s.text_bg & 255);
   const int x0 = cell * (s.cursor_column - 1);
@@ -35,7 +35,7 @@ void line_break(Surface& s) {
   s.cursor_row = static_cast<std::int16_t>(s.cursor_row + 1);
   if (s.cursor_row <= s.scroll_bottom) return;
   // Only the scrolling area moves; rows below it (row 25) are left alone.
-  PageWriteGuard write;
+  PageWriteGuard write(s);
   std::uint8_t* top = &pixel_at(s, 0, cell * (s.scroll_top - 1));
   const std::size_t row_bytes = static_cast<std::size_t>(cell) * page_width;
   const std::size_t moved = row_bytes * static_cast<std::size_t>(s.scroll_bottom - s.scroll_top);

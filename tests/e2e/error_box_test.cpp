@@ -141,6 +141,8 @@ TEST(CriticalErrorBox, OkEndsTheProcessWithTheInternalErrorCode) {
       {"memory", "Critical Error #16", "Enter", [](XSession& x, unsigned long) { x.key("Return"); }},
       {"memory", "Critical Error #16", "Escape", [](XSession& x, unsigned long) { x.key("Escape"); }},
       {"memory", "Critical Error #16", "its close", [](XSession& x, unsigned long box) { x.close_window(box); }},
+      {"memory-game", "Critical Error #18", "Enter", [](XSession& x, unsigned long) { x.key("Return"); }},
+      {"memory-housekeeping", "Critical Error #18", "Enter", [](XSession& x, unsigned long) { x.key("Return"); }},
   };
   for (const Critical& c : cases) {
     SCOPED_TRACE(std::string(c.probe) + ", dismissed by " + c.dismissed_by);

@@ -1,9 +1,11 @@
 // A test-only build of the program: the real process entry, runtime and
 // window with a small game of its own in place of the real one, which meets
 // the run-time and critical errors, the prompt and the end statement on
-// purpose, for the end-to-end tests. TW_PROBE chooses which; the shipped
-// program is not built from this file.
+// purpose, for the end-to-end tests, and runs out of memory on the game or
+// the housekeeping thread. TW_PROBE chooses which; the shipped program is
+// not built from this file.
 #include <cfenv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -15,11 +17,15 @@
 #include "platform/presentation.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "tests/unit/failing_allocations.h"
 
 void game_main() {
   install_float_trap_handler();
   const char* chosen = std::getenv("TW_PROBE");
   const std::string probe = chosen ? chosen : "";
+  // No memory for a frame's pixels from here on: the housekeeping thread's
+  // first automatic frame needs them.
+  if (probe == "memory-housekeeping") FailingAllocations::fail_on_every_thread(page_bytes * sizeof(std::uint32_t));
   set_screen_mode(13); at(1);
   request_fullscreen(); at(2);
   set_text_colors(15, 1); at(3);
@@ -37,6 +43,10 @@ void game_main() {
     (void)quotient;
   } else if (probe == "memory") {
     raise_runtime_error(516); at(6);
+  } else if (probe == "memory-game") {
+    const std::size_t screenful = text_columns * text_rows;
+    FailingAllocations no_memory(screenful);
+    print_text(std::string(screenful, '*'), false); at(6);
   } else if (probe == "prompt") {
     std::string answer;
     prompt_statement(answer); at(671);

@@ -3,14 +3,21 @@
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "game/game.h"
+#include "game/game_state.h"
 #include "game/statement.h"
 #include "platform/control.h"
 #include "platform/host/real_host.h"
+#include "platform/housekeeping.h"
 #include "platform/keyboard.h"
+#include "platform/presentation.h"
+#include "platform/text.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/unit/failing_allocations.h"
 
@@ -215,6 +222,55 @@ TEST(FloatTrapDeathTest, ADivisionByZeroEndsTheProcessWithTheInternalErrorCode) 
         std::exit(0);
       },
       ::testing::ExitedWithCode(critical_error_exit_code), "Critical Error\nDivision by zero");
+}
+
+struct MemoryCase {
+  const char* what;
+  std::function<void()> work;  // runs on a thread of its own, memory running out
+};
+
+// Memory runs out where nothing handles it, on one of the program's threads,
+// in the real runtime on the real host without a display (the box goes to
+// stderr): the critical box, then the internal error code, not an abort.
+// Each time a block as large as the one asked for cannot be had, while the
+// box's short texts still can (a box without memory is the test above).
+TEST(OutOfMemoryDeathTest, AnyThreadEndsWithTheCriticalBoxAndTheInternalErrorCode) {
+  const MemoryCase cases[] = {
+      {"the game's variables, on the game thread",
+       [] {
+         FailingAllocations no_memory(sizeof(GameVars));
+         game_main();
+       }},
+      {"a string, on the game thread",
+       [] {
+         const std::size_t screenful = text_columns * text_rows;
+         FailingAllocations no_memory(screenful);
+         print_text(std::string(screenful, '*'), false);
+       }},
+      {"a frame slot, on the housekeeping thread",
+       [] {
+         FailingAllocations no_memory(page_bytes);
+         housekeeping_pass();
+       }},
+  };
+  for (const MemoryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          unsetenv("DISPLAY");
+          static RealHost real;
+          static Runtime runtime;
+          runtime.host = &real;
+          install_runtime(&runtime);
+          install_out_of_memory_handler();
+          runtime.presentation.auto_display_mode = 0;
+          set_screen_mode(13);
+          runtime.presentation.auto_display_mode = 1;  // frames from the housekeeping thread
+          std::thread(c.work).join();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(critical_error_exit_code), "Critical Error #18\nOut of memory\n\\[OK\\]");
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tests/unit/failing_allocations.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 // Replacing the global allocation functions is the only way to reach every
 // allocation, ours and the standard library's. All forms that share one heap
@@ -13,8 +15,13 @@ namespace {
 thread_local bool armed = false;
 thread_local std::size_t smallest_failing = 0;
 thread_local std::size_t allowance = 0;
+thread_local AllocationHook* hook = nullptr;
+// Relaxed: a program sets it before the work that is to meet it.
+std::atomic<std::size_t> failing_anywhere{0};
 
 void* allocate(std::size_t size) {
+  AllocationHook::at_allocation(size);
+  if (size == failing_anywhere.load(std::memory_order_relaxed) && size != 0) return nullptr;
   if (armed && size >= smallest_failing) {
     if (allowance == 0) return nullptr;
     --allowance;
@@ -31,6 +38,23 @@ FailingAllocations::FailingAllocations(std::size_t at_least, std::size_t allowed
 }
 
 FailingAllocations::~FailingAllocations() { armed = false; }
+
+void FailingAllocations::fail_on_every_thread(std::size_t bytes) {
+  failing_anywhere.store(bytes, std::memory_order_relaxed);
+}
+
+AllocationHook::AllocationHook(std::size_t at_least, std::function<void()> before)
+    : at_least_(at_least), before_(std::move(before)) {
+  hook = this;
+}
+
+AllocationHook::~AllocationHook() { hook = nullptr; }
+
+void AllocationHook::at_allocation(std::size_t size) {
+  if (!hook || hook->ran_ || size < hook->at_least_) return;
+  hook->ran_ = true;  // first, so that the hook's own allocations pass
+  hook->before_();
+}
 
 void* operator new(std::size_t size) {
   if (void* p = allocate(size)) return p;

@@ -21,6 +21,7 @@
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/unit/refused_sources.h"
 
 namespace {
 
@@ -260,6 +261,58 @@ TEST_F(SoundTest, PlayStartsEveryVoiceAndLoopingIsSetAtEachStart) {
     ALint looping = -1;
     alGetSourcei(slot(h).sources[c], AL_LOOPING, &looping);
     EXPECT_EQ(looping, AL_FALSE) << "voice " << c;
+  }
+}
+
+struct RefusedVoice {
+  const char* name;
+  std::vector<int> refused;  // calls of alGenSources refused, counted from the play
+  bool sources_used_up;      // OpenAL itself has one source left
+};
+
+// A stereo sound that OpenAL gives one source of its two has no voice at all,
+// keeps none of what was made for it, and gets both at a later play.
+TEST_F(SoundTest, ASoundHasAllItsVoicesOrNone) {
+  const RefusedVoice cases[] = {
+      {"the left channel's source refused", {0}, false},
+      {"the right channel's source refused", {1}, false},
+      {"OpenAL's sources used up but one", {}, true},
+  };
+  for (const RefusedVoice& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t h = sound_open_file(stereo);
+    ASSERT_NE(h, 0);
+    std::vector<ALuint> others;
+    if (c.sources_used_up) {
+      for (ALuint name = 0;; name = 0) {
+        alGenSources(1, &name);
+        if (name == 0) break;
+        others.push_back(name);
+      }
+      ASSERT_FALSE(others.empty());
+      alDeleteSources(1, &others.back());
+      others.pop_back();
+    }
+    std::vector<ALuint> made;
+    {
+      RefusedSources refuse(c.refused);
+      play_sound(h);
+      made = refuse.made();
+    }
+    EXPECT_EQ(error(), 0u);
+    for (int channel = 0; channel < 2; ++channel) {
+      EXPECT_EQ(slot(h).sources[channel], 0u) << "channel " << channel;
+      EXPECT_EQ(slot(h).buffers[channel], 0u) << "channel " << channel;
+    }
+    EXPECT_EQ(slot(h).play_state, 0);
+    for (ALuint name : made) EXPECT_FALSE(alIsSource(name)) << "source " << name << " left behind";
+
+    if (!others.empty()) alDeleteSources(static_cast<ALsizei>(others.size()), others.data());
+    play_sound(h);
+    EXPECT_EQ(source_state(h), AL_PLAYING);
+    EXPECT_NE(slot(h).sources[1], 0u);
+    stop_sound(h);
+    close_sound(h);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/presentation.h"
 #include "platform/runtime.h"
+#include "tests/unit/failing_allocations.h"
 
 namespace {
 
@@ -97,6 +99,76 @@ TEST_F(ThreadsTest, FramesPassWholeAndInOrderFromTheProducerToTheDisplay) {
   int on_screen = 0;
   for (const FrameSlot& s : runtime->presentation.frame_slots) on_screen += s.state == slot_on_screen;
   EXPECT_EQ(on_screen, 1);
+}
+
+struct RacingRequest {
+  const char* name;
+  // What makes the frame that the request races with: true a request before
+  // it, false a changed page; a first frame is made for its new size.
+  bool first_frame, forced;
+  std::function<void()> request;
+};
+
+// A presentation request that comes while the housekeeping thread is making
+// a frame, after it has looked at the page: the next frame is made although
+// the page has not changed. The producer is held inside the frame at its
+// slot's first buffer, while the request is made on a thread of its own.
+TEST_F(ThreadsTest, ARequestWhileAFrameIsMadeForcesTheNextFrame) {
+  const std::function<void()> fullscreen = [] { request_fullscreen(); };
+  const std::function<void()> alt_enter = [] { step_presentation_cycle(); };
+  const RacingRequest cases[] = {
+      {"full screen, during the first frame", true, false, fullscreen},
+      {"full screen, during a frame forced by an earlier request", false, true, fullscreen},
+      {"full screen, during a frame of a changed page", false, false, fullscreen},
+      {"Alt+Enter, during the first frame", true, false, alt_enter},
+      {"Alt+Enter, during a frame forced by an earlier request", false, true, alt_enter},
+      {"Alt+Enter, during a frame of a changed page", false, false, alt_enter},
+  };
+  constexpr std::size_t frame_bytes = 320 * 200 * 4;
+  for (const RacingRequest& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime = std::make_unique<Runtime>();
+    runtime->host = &host;
+    install_runtime(runtime.get());
+    Presentation& p = runtime->presentation;
+    p.auto_display_mode = 0;
+    set_screen_mode(13);
+    p.auto_display_mode = 1;  // frames from the housekeeping thread from now on
+    if (!c.first_frame) {
+      render_screen_to_frame();
+      if (c.forced)
+        request_fullscreen();
+      else
+        runtime->surface.pixels[0] = 9;
+    }
+
+    std::atomic<int> step{0};  // 1 the producer is inside the frame, 2 the request is made
+    std::thread requester([&] {
+      while (step.load() != 1) std::this_thread::yield();
+      c.request();
+      step.store(2);
+    });
+    bool held = false;
+    std::thread producer([&] {
+      AllocationHook hold(frame_bytes, [&] {
+        step.store(1);
+        while (step.load() != 2) std::this_thread::yield();
+      });
+      render_screen_to_frame();
+      held = hold.ran();
+    });
+    producer.join();
+    requester.join();
+    ASSERT_TRUE(held) << "the frame was made without growing a slot's buffer";
+
+    const std::uint64_t next = p.frame_counter.load();
+    render_screen_to_frame();
+    ASSERT_EQ(p.last_frame_taken.load(), next);
+    int made_next = 0;
+    for (const FrameSlot& s : p.frame_slots) made_next += s.state == slot_ready && s.order == next;
+    EXPECT_EQ(made_next, 1) << "the request was lost";
+    EXPECT_FALSE(p.force_next_frame.load());
+  }
 }
 
 TEST_F(ThreadsTest, TheKeyRingHandsEveryKeyOverInOrder) {
