@@ -205,15 +205,22 @@ TEST(FloatTrap, TheHandlerIsTheProcesssOwn) {
   EXPECT_EQ(now.sa_handler, &float_trap_handler);
 }
 
+// In a death test's child: the real runtime on the real host, without a
+// display, so that an error box goes to stderr.
+Runtime& real_runtime_without_display() {
+  unsetenv("DISPLAY");
+  static RealHost real;
+  static Runtime runtime;
+  runtime.host = &real;
+  install_runtime(&runtime);
+  return runtime;
+}
+
 // A real trap, on the real host without a display: the box goes to stderr.
 TEST(FloatTrapDeathTest, ADivisionByZeroEndsTheProcessWithTheInternalErrorCode) {
   EXPECT_EXIT(
       {
-        unsetenv("DISPLAY");
-        static RealHost real;
-        static Runtime runtime;
-        runtime.host = &real;
-        install_runtime(&runtime);
+        real_runtime_without_display();
         install_float_trap_handler();
         feenableexcept(FE_DIVBYZERO);
         volatile double zero = 0;
@@ -257,11 +264,7 @@ TEST(OutOfMemoryDeathTest, AnyThreadEndsWithTheCriticalBoxAndTheInternalErrorCod
     SCOPED_TRACE(c.what);
     EXPECT_EXIT(
         {
-          unsetenv("DISPLAY");
-          static RealHost real;
-          static Runtime runtime;
-          runtime.host = &real;
-          install_runtime(&runtime);
+          Runtime& runtime = real_runtime_without_display();
           install_out_of_memory_handler();
           runtime.presentation.auto_display_mode = 0;
           set_screen_mode(13);
