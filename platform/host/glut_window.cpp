@@ -142,10 +142,10 @@ void on_glut_error(const char* format, va_list args) {
 }
 
 // Xlib calls this for a connection that broke (the X server went away) on
-// any of the program's connections: FreeGLUT's, the event side's and a
-// message box's. Its default speaks for each thread that notices and calls
-// exit(), with the same danger as above (seen: three lines and a SIGSEGV);
-// this one must not return either. Two threads can notice at once: one
+// any of the program's connections: FreeGLUT's and a message box's. Its
+// default speaks for each thread that notices and calls exit(), with the
+// same danger as above (seen: three lines and a SIGSEGV); this one must not
+// return either. Two threads can notice at once: one
 // speaks and ends the process, the other waits for that.
 int on_display_lost(Display* display) {
   static std::atomic<bool> noticed{false};

@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 // After GoogleTest, whose names the X headers' macros would take.
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -66,8 +67,8 @@ class WindowEvents : public ::testing::Test {
 
   void TearDown() override { inside_test = false; }
 
-  // Runs FreeGLUT's loop (callbacks, the redisplay timer that polls the
-  // second connection) until `done` holds; false after `timeout_s`.
+  // Runs FreeGLUT's loop (its callbacks and the redisplay timer) until
+  // `done` holds; false after `timeout_s`.
   template <class Done>
   static bool pump_until(Done done, double timeout_s = 3) {
     const auto start = std::chrono::steady_clock::now();
@@ -92,6 +93,10 @@ class WindowEvents : public ::testing::Test {
   // Keys typed into the window, each read back once they are all in.
   static std::vector<std::string> typed(const std::string& keys, int delay_ms = 30) {
     session->key(keys, delay_ms);
+    // xdotool's own closing sync had the server take its keys; a round trip
+    // on the window's connection then brings in every event they made, and
+    // the hook turns them into key presses as they arrive.
+    XSync(glXGetCurrentDisplay(), False);
     pump_for(0.1);
     return drain();
   }
