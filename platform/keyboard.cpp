@@ -191,7 +191,7 @@ bool bios_key_bytes(std::int32_t code, bool shift, bool ctrl, bool alt, KeySlot&
 }
 
 void key_press(std::int32_t code) {
-  if (std::atomic<bool>* f = held_flag(code)) f->store(true, std::memory_order_relaxed);
+  match_held_key(code, true);
   Keyboard& k = kb();
   // key_event_flag is raised last, with release, so that a waiter that sees
   // it also sees the stored key.
@@ -214,9 +214,7 @@ void key_press(std::int32_t code) {
   k.tail.store(next, rel);
 }
 
-void key_release(std::int32_t code) {
-  if (std::atomic<bool>* f = held_flag(code)) f->store(false, std::memory_order_relaxed);
-}
+void key_release(std::int32_t code) { match_held_key(code, false); }
 
 void release_held_keys() {
   for (std::atomic<bool>& held : kb().held_keys) held.store(false, std::memory_order_relaxed);
