@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool imagemagick x11-utils sox libsox-fmt-all seabios
   libsdl2-dev
   openbox wmctrl pulseaudio pulseaudio-utils x11-apps
+  libxtst-dev x11-xkb-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -106,6 +106,7 @@ void on_display() {
 }
 
 void on_redisplay_timer(int) {
+  catch_up_keys();
   glutPostRedisplay();
   host().sleep_ms(redisplay_sleep_ms);
   glutTimerFunc(redisplay_rearm_ms, on_redisplay_timer, 0);

@@ -2,7 +2,10 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include <vector>
 
 #include "platform/host/x11_events.h"
 #include "platform/keyboard.h"
@@ -14,48 +17,203 @@ constexpr std::int32_t modifier_codes[] = {key::left_shift, key::right_shift, ke
 
 bool is_modifier(std::int32_t code) { return code >= key::left_shift && code <= key::right_alt; }
 
-std::optional<std::int32_t> code_of(const KeyTable& table, unsigned keycode, unsigned state) {
-  if (keycode >= table.keysyms.size()) return std::nullopt;
-  return key_code_of_keysym(table.keysyms[keycode][state & (KeyTable::level_states - 1)]);
+// Lock turns what the key types into capitals unless the key's type
+// already used Lock to pick its level, as X11 types it.
+KeySym apply_lock(KeySym sym, unsigned unused_modifiers) {
+  if (!(unused_modifiers & LockMask)) return sym;
+  KeySym lower = NoSymbol, upper = NoSymbol;
+  XConvertCase(sym, &lower, &upper);
+  return upper;
+}
+
+// The client's copy of the server's XKB keymap, which XkbTranslateKeyCode
+// reads without a request: every group, every level.
+class XkbSymbols final : public KeySymbols {
+ public:
+  explicit XkbSymbols(XkbDescPtr xkb) : xkb_(xkb) {}
+  ~XkbSymbols() override { XkbFreeKeyboard(xkb_, 0, True); }
+  XkbSymbols(const XkbSymbols&) = delete;
+  XkbSymbols& operator=(const XkbSymbols&) = delete;
+
+  std::uint32_t keysym(unsigned keycode, unsigned state) const override {
+    if (keycode < xkb_->min_key_code || keycode > xkb_->max_key_code) return NoSymbol;
+    unsigned used = 0;
+    KeySym sym = NoSymbol;
+    if (!XkbTranslateKeyCode(xkb_, static_cast<KeyCode>(keycode), state, &used, &sym)) return NoSymbol;
+    return static_cast<std::uint32_t>(apply_lock(sym, state & ~used));
+  }
+
+ private:
+  XkbDescPtr xkb_;
+};
+
+// A client without XKB: the core keymap, read by the core protocol's rules.
+// Mode_switch picks the second group, Num Lock the keypad's second keysym,
+// and Lock means Caps Lock or Shift Lock by the key that is on it.
+class CoreSymbols final : public KeySymbols {
+ public:
+  struct Modifiers {
+    unsigned mode_switch = 0, num_lock = 0;
+    KeySym lock_meaning = NoSymbol;
+  };
+  CoreSymbols(int min_keycode, int per_keycode, std::vector<KeySym> syms, Modifiers modifiers)
+      : min_keycode_(min_keycode), per_keycode_(per_keycode), syms_(std::move(syms)), modifiers_(modifiers) {}
+
+  std::uint32_t keysym(unsigned keycode, unsigned state) const override {
+    if (static_cast<int>(keycode) < min_keycode_) return NoSymbol;
+    const std::size_t row = static_cast<std::size_t>(static_cast<int>(keycode) - min_keycode_) * per_keycode_;
+    if (row + per_keycode_ > syms_.size()) return NoSymbol;
+    auto column = [&](int c) { return c < per_keycode_ ? syms_[row + c] : NoSymbol; };
+    int group = state & modifiers_.mode_switch ? 2 : 0;
+    if (column(group) == NoSymbol && column(group + 1) == NoSymbol) group = 0;
+    KeySym first = column(group), second = column(group + 1);
+    if (second == NoSymbol) {
+      KeySym lower = NoSymbol, upper = NoSymbol;
+      XConvertCase(first, &lower, &upper);
+      if (lower != upper) first = lower, second = upper;
+    }
+    const bool shift = (state & ShiftMask) != 0;
+    const bool lock = (state & LockMask) != 0 && modifiers_.lock_meaning != NoSymbol;
+    const bool shift_lock = lock && modifiers_.lock_meaning == XK_Shift_Lock;
+    const bool caps_lock = lock && modifiers_.lock_meaning == XK_Caps_Lock;
+    if ((state & modifiers_.num_lock) && IsKeypadKey(second))
+      return static_cast<std::uint32_t>(shift || shift_lock ? first : second);
+    KeySym sym = shift || shift_lock ? second : first;
+    if (sym == NoSymbol) sym = first;
+    return static_cast<std::uint32_t>(caps_lock ? apply_lock(sym, LockMask) : sym);
+  }
+
+ private:
+  int min_keycode_;
+  int per_keycode_;
+  std::vector<KeySym> syms_;
+  Modifiers modifiers_;
+};
+
+std::unique_ptr<KeySymbols> read_core_symbols(Display* display) {
+  int min_keycode = 0, max_keycode = 0, per_keycode = 0;
+  XDisplayKeycodes(display, &min_keycode, &max_keycode);
+  const int count = max_keycode - min_keycode + 1;
+  KeySym* core = XGetKeyboardMapping(display, static_cast<KeyCode>(min_keycode), count, &per_keycode);
+  if (!core) return nullptr;
+  std::vector<KeySym> syms(core, core + static_cast<std::size_t>(count) * per_keycode);
+  XFree(core);
+  auto keysyms_of = [&](KeyCode keycode) {
+    const auto row = syms.begin() + static_cast<std::ptrdiff_t>(keycode - min_keycode) * per_keycode;
+    return std::vector<KeySym>(row, row + per_keycode);
+  };
+  CoreSymbols::Modifiers modifiers;
+  if (XModifierKeymap* map = XGetModifierMapping(display)) {
+    for (int m = 0; m < 8; ++m) {
+      for (int i = 0; i < map->max_keypermod; ++i) {
+        const KeyCode keycode = map->modifiermap[m * map->max_keypermod + i];
+        if (keycode < min_keycode || keycode > max_keycode) continue;
+        for (KeySym sym : keysyms_of(keycode)) {
+          if (sym == XK_Mode_switch) modifiers.mode_switch |= 1u << m;
+          if (sym == XK_Num_Lock) modifiers.num_lock |= 1u << m;
+          if (m == LockMapIndex && (sym == XK_Caps_Lock || (sym == XK_Shift_Lock && modifiers.lock_meaning == NoSymbol)))
+            modifiers.lock_meaning = sym;
+        }
+      }
+    }
+    XFreeModifiermap(map);
+  }
+  return std::make_unique<CoreSymbols>(min_keycode, per_keycode, std::move(syms), modifiers);
+}
+
+std::optional<std::int32_t> code_of(const KeyStream& stream, unsigned keycode, unsigned state) {
+  return key_code_of_keysym(stream.symbols->keysym(keycode, state));
+}
+
+bool waiting_for_keymap(const KeyStream& stream) {
+  return !stream.symbols || stream.keymap_changes != stream.keymap_changes_read;
+}
+
+void wait(KeyStream& stream, const WaitingEvent& event) {
+  if (stream.waiting_count < stream.waiting.size()) stream.waiting[stream.waiting_count++] = event;
+}
+
+void handle_key(KeyStream& stream, bool down, unsigned keycode, unsigned state) {
+  if (keycode >= stream.code_at_press.size()) return;
+  std::int32_t& pressed = stream.code_at_press[keycode];
+  if (down) {
+    const auto code = code_of(stream, keycode, state);
+    if (!code) return;
+    pressed = *code;
+    window_event_hook(WindowEvent::key_down, *code);
+    return;
+  }
+  std::int32_t code = pressed;
+  if (code == 0) code = code_of(stream, keycode, state).value_or(0);
+  pressed = 0;
+  if (code == 0) return;
+  // Two keys can give one code (Caps Lock made a second Ctrl): it stays
+  // held until the last of them is let go.
+  for (std::int32_t other : stream.code_at_press)
+    if (other == code) return;
+  window_event_hook(WindowEvent::key_up, code);
+}
+
+void handle_focus_lost(KeyStream& stream) {
+  release_held_keys();
+  stream.code_at_press.fill(0);
+}
+
+void handle_keymap(KeyStream& stream, const std::array<std::uint8_t, 32>& keys_down) {
+  for (unsigned keycode = 0; keycode < stream.code_at_press.size(); ++keycode) {
+    std::int32_t& pressed = stream.code_at_press[keycode];
+    const bool down = keys_down[keycode / 8] & (1u << (keycode % 8));
+    // A modifier key by what it is without any modifier.
+    const auto code = down ? code_of(stream, keycode, 0) : std::nullopt;
+    if (code && is_modifier(*code)) pressed = *code;
+    else if (!down && is_modifier(pressed)) pressed = 0;
+  }
+  for (std::int32_t code : modifier_codes) {
+    bool down = false;
+    for (std::int32_t pressed : stream.code_at_press) down = down || pressed == code;
+    match_held_key(code, down);
+  }
+}
+
+void handle(KeyStream& stream, const WaitingEvent& event) {
+  switch (event.kind) {
+    case WaitingEvent::Kind::press: handle_key(stream, true, event.keycode, event.state); break;
+    case WaitingEvent::Kind::release: handle_key(stream, false, event.keycode, event.state); break;
+    case WaitingEvent::Kind::focus_lost: handle_focus_lost(stream); break;
+    case WaitingEvent::Kind::keymap: handle_keymap(stream, event.keys_down); break;
+  }
 }
 
 }  // namespace
 
-KeyTable read_key_table(Display* display) {
-  KeyTable table;
-  int min_keycode = 0, max_keycode = 0;
-  XDisplayKeycodes(display, &min_keycode, &max_keycode);
-  XkbDescPtr xkb = XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd);
-  int per_keycode = 0;
-  KeySym* core = nullptr;
-  if (!xkb) core = XGetKeyboardMapping(display, static_cast<KeyCode>(min_keycode), max_keycode - min_keycode + 1,
-                                       &per_keycode);
-  for (int keycode = min_keycode; keycode <= max_keycode && keycode < 256; ++keycode) {
-    for (unsigned state = 0; state < KeyTable::level_states; ++state) {
-      KeySym sym = NoSymbol;
-      if (xkb) {
-        unsigned consumed = 0;
-        XkbTranslateKeyCode(xkb, static_cast<KeyCode>(keycode), state, &consumed, &sym);
-      } else if (core) {
-        const int column = (state & ShiftMask) && per_keycode > 1 ? 1 : 0;
-        sym = core[(keycode - min_keycode) * per_keycode + column];
-      }
-      table.keysyms[static_cast<std::size_t>(keycode)][state] = static_cast<std::uint32_t>(sym);
-    }
-  }
-  if (xkb) XkbFreeKeyboard(xkb, 0, True);
-  if (core) XFree(core);
-  return table;
+std::unique_ptr<KeySymbols> read_key_symbols(Display* display) {
+  if (XkbDescPtr xkb = XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd))
+    return std::make_unique<XkbSymbols>(xkb);
+  return read_core_symbols(display);
 }
 
 std::optional<std::int32_t> key_code_of_keysym(std::uint32_t keysym) {
   if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return keysym;
+  // Latin-1 written as Unicode, as some layouts give it.
+  if ((keysym >= 0x1000020 && keysym <= 0x100007E) || (keysym >= 0x10000A0 && keysym <= 0x10000FF))
+    return keysym - 0x1000000;
   if (keysym >= XK_F1 && keysym <= XK_F12) return key::f1 + static_cast<std::int32_t>(keysym - XK_F1);
   // The keypad's characters, as Num Lock makes them.
   if (keysym >= XK_KP_Multiply && keysym <= XK_KP_9) return static_cast<std::int32_t>(keysym - XK_KP_Space);
   switch (keysym) {
+    // Without an input method a dead key types its accent, as X11 does.
+    case XK_dead_grave: return '`';
+    case XK_dead_acute: return 0xB4;
+    case XK_dead_circumflex: return '^';
+    case XK_dead_tilde: return '~';
+    case XK_dead_macron: return 0xAF;
+    case XK_dead_diaeresis: return 0xA8;
+    case XK_dead_abovering: return 0xB0;
+    case XK_dead_cedilla: return 0xB8;
     case XK_BackSpace: return 8;
     case XK_Tab: case XK_ISO_Left_Tab: case XK_KP_Tab: return 9;
+    case XK_Linefeed: return 10;
+    case XK_Clear: return 11;
     case XK_Return: case XK_KP_Enter: return 13;
     case XK_Escape: return 27;
     case XK_KP_Space: return ' ';
@@ -87,33 +245,41 @@ std::optional<std::int32_t> key_code_of_keysym(std::uint32_t keysym) {
 }
 
 void stream_key_event(KeyStream& stream, bool down, unsigned keycode, unsigned state) {
-  if (keycode >= stream.code_at_press.size()) return;
-  std::int32_t& pressed = stream.code_at_press[keycode];
-  if (down) {
-    const auto code = code_of(stream.table, keycode, state);
-    if (!code) return;
-    pressed = *code;
-    window_event_hook(WindowEvent::key_down, *code);
-    return;
-  }
-  std::int32_t code = pressed;
-  if (code == 0) code = code_of(stream.table, keycode, state).value_or(0);
-  pressed = 0;
-  if (code != 0) window_event_hook(WindowEvent::key_up, code);
+  if (!waiting_for_keymap(stream)) return handle_key(stream, down, keycode, state);
+  WaitingEvent event;
+  event.kind = down ? WaitingEvent::Kind::press : WaitingEvent::Kind::release;
+  event.keycode = keycode;
+  event.state = state;
+  wait(stream, event);
 }
 
 void stream_focus_lost(KeyStream& stream) {
-  release_held_keys();
-  stream.code_at_press.fill(0);
+  // In order with the keys that wait: a key pressed before the focus went
+  // must not stay held after it.
+  if (!waiting_for_keymap(stream)) return handle_focus_lost(stream);
+  WaitingEvent event;
+  event.kind = WaitingEvent::Kind::focus_lost;
+  wait(stream, event);
 }
 
 void stream_keymap(KeyStream& stream, const std::array<std::uint8_t, 32>& keys_down) {
-  bool down[key::right_alt - key::left_shift + 1] = {};
-  for (unsigned keycode = 0; keycode < 256; ++keycode) {
-    if (!(keys_down[keycode / 8] & (1u << (keycode % 8)))) continue;
-    // A modifier key by what it is without any modifier.
-    const auto code = code_of(stream.table, keycode, 0);
-    if (code && is_modifier(*code)) down[*code - key::left_shift] = true;
+  if (!waiting_for_keymap(stream)) return handle_keymap(stream, keys_down);
+  WaitingEvent event;
+  event.kind = WaitingEvent::Kind::keymap;
+  event.keys_down = keys_down;
+  wait(stream, event);
+}
+
+void stream_keymap_changed(KeyStream& stream) { ++stream.keymap_changes; }
+
+void stream_catch_up(KeyStream& stream, const std::function<std::unique_ptr<KeySymbols>()>& read) {
+  while (waiting_for_keymap(stream)) {
+    // A change announced while the map is read is read again.
+    const unsigned changes = stream.keymap_changes;
+    if (auto symbols = read()) stream.symbols = std::move(symbols);
+    if (!stream.symbols) return;  // nothing to translate with yet
+    stream.keymap_changes_read = changes;
   }
-  for (std::int32_t code : modifier_codes) match_held_key(code, down[code - key::left_shift]);
+  for (std::size_t i = 0; i < stream.waiting_count; ++i) handle(stream, stream.waiting[i]);
+  stream.waiting_count = 0;
 }

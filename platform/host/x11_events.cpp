@@ -10,6 +10,7 @@
 // Xlibint.h for XESetWireToEvent and the wire event type; it defines min and
 // max as macros, so it comes after the C++ headers.
 #include <X11/Xlibint.h>
+#include <X11/XKBlib.h>
 #include <GL/glx.h>
 #undef min
 #undef max
@@ -20,10 +21,13 @@ using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
 // Written on the main thread before the hooks are installed; the hooks run
 // on the main thread too.
-std::array<WireToEvent, LASTEvent> previous_converter{};
+std::array<WireToEvent, 128> previous_converter{};
 Atom wm_protocols = 0;
 Atom wm_delete_window = 0;
 KeyStream* key_stream = nullptr;
+Display* key_display = nullptr;
+// XKB's event code on this connection, 0 without XKB.
+int xkb_event = 0;
 
 bool is_close_message(const XEvent* event) {
   return event->type == ClientMessage && event->xclient.message_type == wm_protocols &&
@@ -44,7 +48,18 @@ std::array<std::uint8_t, 32> key_vector(const char* bits) {
 Bool window_event_converter(Display* display, XEvent* event, xEvent* wire) {
   const Bool keep = previous_converter[wire->u.u.type & 0x7f](display, event, wire);
   if (!keep) return keep;
+  if (xkb_event != 0 && event->type == xkb_event) {
+    const int xkb_type = reinterpret_cast<const XkbEvent*>(event)->any.xkb_type;
+    if (xkb_type != XkbMapNotify && xkb_type != XkbNewKeyboardNotify) return keep;
+    stream_keymap_changed(*key_stream);
+    return False;
+  }
   switch (event->type) {
+    case MappingNotify:
+      // FreeGLUT refreshes Xlib's core keymap with it; the keys that follow
+      // wait for ours.
+      if (event->xmapping.request != MappingPointer) stream_keymap_changed(*key_stream);
+      return keep;
     case ClientMessage:
       if (!is_close_message(event)) return keep;
       window_event_hook(WindowEvent::close_message);
@@ -92,13 +107,22 @@ void attach_window_events() {
   if (!glut_display || !window_id) return;
   wm_protocols = XInternAtom(glut_display, "WM_PROTOCOLS", False);
   wm_delete_window = XInternAtom(glut_display, "WM_DELETE_WINDOW", False);
-  // Never freed: the hooks use it until the process ends.
-  key_stream = new KeyStream{read_key_table(glut_display), {}};
+  // Never freed: the hooks use it until the process ends. Until its keymap
+  // is read, keys wait.
+  key_stream = new KeyStream;
+  key_display = glut_display;
+  take_events(glut_display, {ClientMessage, KeyPress, KeyRelease, FocusOut, KeymapNotify, MappingNotify});
+  int xkb_opcode = 0, xkb_error = 0, xkb_major = XkbMajorVersion, xkb_minor = XkbMinorVersion;
+  if (XkbQueryExtension(glut_display, &xkb_opcode, &xkb_event, &xkb_error, &xkb_major, &xkb_minor)) {
+    take_events(glut_display, {xkb_event});
+    const unsigned long changes = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
+    XkbSelectEvents(glut_display, XkbUseCoreKbd, changes, changes);
+  }
+  catch_up_keys();
   // The record starts from the real keyboard, as a later focus change finds it.
   char down[32];
   XQueryKeymap(glut_display, down);
   stream_keymap(*key_stream, key_vector(down));
-  take_events(glut_display, {ClientMessage, KeyPress, KeyRelease, FocusOut, KeymapNotify});
   // FreeGLUT listens to neither focus changes nor the keymap.
   XWindowAttributes attributes;
   if (XGetWindowAttributes(glut_display, window_id, &attributes))
@@ -109,6 +133,10 @@ void attach_window_events() {
   while (XCheckIfEvent(
       glut_display, &queued, [](Display*, XEvent* e, XPointer) -> Bool { return is_close_message(e); }, nullptr))
     window_event_hook(WindowEvent::close_message);
+}
+
+void catch_up_keys() {
+  if (key_stream) stream_catch_up(*key_stream, [] { return read_key_symbols(key_display); });
 }
 
 unsigned long game_window_id() { return window_id; }

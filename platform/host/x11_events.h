@@ -19,5 +19,9 @@ void window_event_hook(WindowEvent event, std::int32_t key_code = 0);
 // the close message and the key stream away from FreeGLUT.
 void attach_window_events();
 
+// Main thread, outside the event hook: a keymap the server announced as
+// changed is read, and the keys that waited for it are handed on.
+void catch_up_keys();
+
 // The game window's X id (0 before the window exists).
 unsigned long game_window_id();

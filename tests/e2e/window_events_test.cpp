@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 // After GoogleTest, whose names the X headers' macros would take.
 #include <GL/glx.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -100,6 +102,31 @@ class WindowEvents : public ::testing::Test {
     pump_for(0.1);
     return drain();
   }
+
+  // Keys by keycode, as the keyboard sends them: each chord's keys go down
+  // in order and up in reverse, read back once they are all in.
+  static std::vector<std::string> typed_keycodes(const std::vector<std::vector<unsigned>>& chords) {
+    Display* d = glXGetCurrentDisplay();
+    for (const auto& chord : chords) {
+      for (unsigned kc : chord) XTestFakeKeyEvent(d, kc, True, 0);
+      for (auto kc = chord.rbegin(); kc != chord.rend(); ++kc) XTestFakeKeyEvent(d, *kc, False, 0);
+    }
+    XSync(d, False);
+    pump_for(0.1);
+    return drain();
+  }
+
+  // A layout as setxkbmap sets it, with a group locked; undone when the
+  // test ends, as the server is shared.
+  static void use_layout(const std::string& layout, unsigned group = 0, const std::string& option = "") {
+    session->run_tool({"setxkbmap", "-layout", layout, "-option", "", "-option", option});
+    Display* d = glXGetCurrentDisplay();
+    XkbLockGroup(d, XkbUseCoreKbd, group);
+    XSync(d, False);
+  }
+  struct UsLayoutAfterwards {
+    ~UsLayoutAfterwards() { use_layout("us"); }
+  };
 
   static inline XSession* session = nullptr;
   static inline SimRuntime* sim = nullptr;
@@ -267,6 +294,51 @@ TEST_F(WindowEvents, KeysAreTranslatedFromTheKeyAndItsModifiersWhateverByteX11Ma
     EXPECT_EQ(typed(c.chord), c.stored.empty() ? Keys{} : Keys{c.stored});
   }
   XCloseDisplay(d);
+}
+
+// Keycodes of the usual PC keyboard: the keys at the places of US y, z, q,
+// 7 and a, right Alt (AltGr where the layout has one), Caps Lock and the
+// left Ctrl.
+enum : unsigned { kc_y = 29, kc_z = 52, kc_q = 24, kc_7 = 16, kc_a = 38, kc_right_alt = 108, kc_caps_lock = 66,
+                  kc_left_ctrl = 37 };
+
+struct LayoutStep {
+  const char* layout;
+  unsigned group;
+  std::vector<std::vector<unsigned>> chords;
+  Keys read;
+};
+
+TEST_F(WindowEvents, KeysFollowTheLayoutAndItsGroupChangedWhileRunning) {
+  UsLayoutAfterwards restore;
+  // Each step changes the keymap or the group and types at once: the first
+  // key already follows the change.
+  const LayoutStep steps[] = {
+      {"us", 0, {{kc_y}, {kc_z}, {kc_right_alt, kc_q}}, {"y", "z", bytes({0, 16})}},
+      {"de", 0, {{kc_y}, {kc_z}, {kc_right_alt, kc_q}, {kc_right_alt, kc_7}}, {"z", "y", "@", "{"}},
+      {"us,de", 1, {{kc_y}, {kc_z}}, {"z", "y"}},
+      {"us,de", 0, {{kc_y}, {kc_z}}, {"y", "z"}},
+      {"ru,us", 0, {{kc_y}, {kc_z}}, {}},  // Cyrillic: no character the key buffer holds
+      {"ru,us", 1, {{kc_y}, {kc_z}}, {"y", "z"}},
+      {"us", 0, {{kc_y}, {kc_z}}, {"y", "z"}},
+  };
+  for (const LayoutStep& step : steps) {
+    SCOPED_TRACE(std::string(step.layout) + ", group " + std::to_string(step.group));
+    use_layout(step.layout, step.group);
+    EXPECT_EQ(typed_keycodes(step.chords), step.read);
+  }
+}
+
+TEST_F(WindowEvents, CtrlStaysHeldWhileEitherOfTwoKeysThatGiveItIsDown) {
+  UsLayoutAfterwards restore;
+  use_layout("us", 0, "ctrl:nocaps");
+  Display* d = glXGetCurrentDisplay();
+  XTestFakeKeyEvent(d, kc_caps_lock, True, 0);
+  XTestFakeKeyEvent(d, kc_left_ctrl, True, 0);
+  XTestFakeKeyEvent(d, kc_caps_lock, False, 0);
+  EXPECT_EQ(typed_keycodes({{kc_a}}), Keys{bytes({1})}) << "Ctrl+A with the real Ctrl still down";
+  XTestFakeKeyEvent(d, kc_left_ctrl, False, 0);
+  EXPECT_EQ(typed_keycodes({{kc_a}}), Keys{"a"});
 }
 
 }  // namespace

@@ -17,26 +17,44 @@
 namespace {
 
 // Keycodes of the usual PC keymap.
-enum : unsigned { kc_d = 40, kc_a = 38, kc_w = 25, kc_shift_l = 50, kc_ctrl_l = 37, kc_alt_l = 64, kc_alt_r = 108,
-                  kc_pause = 127, kc_num_lock = 77 };
+enum : unsigned { kc_d = 40, kc_a = 38, kc_w = 25, kc_y = 29, kc_z = 52, kc_shift_l = 50, kc_ctrl_l = 37,
+                  kc_caps_lock = 66, kc_alt_l = 64, kc_alt_r = 108, kc_pause = 127, kc_num_lock = 77 };
 
-KeyTable pc_table() {
-  KeyTable t;
-  auto each_state = [&](unsigned keycode, auto keysym_of) {
-    for (unsigned s = 0; s < KeyTable::level_states; ++s) t.keysyms[keycode][s] = keysym_of(s);
-  };
-  // Letters: Shift or Caps Lock gives the capital, both the small letter.
-  for (auto [kc, small] : {std::pair{kc_d, XK_d}, {kc_a, XK_a}, {kc_w, XK_w}})
-    each_state(kc, [small = small](unsigned s) {
+// A keymap made here the way the usual PC keymap has it, `us` or `de` (the
+// German one swaps y and z), with Caps Lock made a second Ctrl if asked.
+class PcSymbols final : public KeySymbols {
+ public:
+  explicit PcSymbols(bool german = false, bool caps_is_ctrl = false) : german_(german), caps_is_ctrl_(caps_is_ctrl) {}
+  std::uint32_t keysym(unsigned keycode, unsigned s) const override {
+    // Letters: Shift or Caps Lock gives the capital, both the small letter.
+    auto letter = [s](std::uint32_t small) {
       return ((s & ShiftMask) != 0) != ((s & LockMask) != 0) ? small - 0x20 : small;
-    });
-  each_state(kc_shift_l, [](unsigned) { return XK_Shift_L; });
-  each_state(kc_ctrl_l, [](unsigned) { return XK_Control_L; });
-  each_state(kc_alt_l, [](unsigned s) { return s & ShiftMask ? XK_Meta_L : XK_Alt_L; });
-  each_state(kc_alt_r, [](unsigned s) { return s & ShiftMask ? XK_Meta_R : XK_Alt_R; });
-  each_state(kc_pause, [](unsigned s) { return s & ControlMask ? XK_Break : XK_Pause; });
-  each_state(kc_num_lock, [](unsigned) { return XK_Num_Lock; });
-  return t;
+    };
+    switch (keycode) {
+      case kc_d: return letter(XK_d);
+      case kc_a: return letter(XK_a);
+      case kc_w: return letter(XK_w);
+      case kc_y: return letter(german_ ? XK_z : XK_y);
+      case kc_z: return letter(german_ ? XK_y : XK_z);
+      case kc_shift_l: return XK_Shift_L;
+      case kc_ctrl_l: return XK_Control_L;
+      case kc_caps_lock: return caps_is_ctrl_ ? XK_Control_L : XK_Caps_Lock;
+      case kc_alt_l: return s & ShiftMask ? XK_Meta_L : XK_Alt_L;
+      case kc_alt_r: return s & ShiftMask ? XK_Meta_R : XK_Alt_R;
+      case kc_pause: return s & ControlMask ? XK_Break : XK_Pause;
+      case kc_num_lock: return XK_Num_Lock;
+      default: return NoSymbol;
+    }
+  }
+
+ private:
+  bool german_, caps_is_ctrl_;
+};
+
+KeyStream pc_stream(bool caps_is_ctrl = false) {
+  KeyStream stream;
+  stream.symbols = std::make_unique<PcSymbols>(false, caps_is_ctrl);
+  return stream;
 }
 
 std::array<std::uint8_t, 32> keys_down(std::initializer_list<unsigned> keycodes) {
@@ -59,7 +77,7 @@ class KeyStreamTest : public SimTest {
     for (std::string k; !(k = read_key_string()).empty();) out.push_back(k);
     return out;
   }
-  KeyStream stream{pc_table(), {}};
+  KeyStream stream = pc_stream();
 };
 
 using Keys = std::vector<std::string>;
@@ -169,6 +187,71 @@ TEST_F(KeyStreamTest, AReleaseMatchesItsPressWhenAModifierChangedBetween) {
   press(kc_shift_l, Mod1Mask);
   release(kc_alt_l, Mod1Mask | ShiftMask);
   EXPECT_FALSE(key_held(key::left_alt));
+}
+
+TEST_F(KeyStreamTest, KeysAfterAKeymapChangeWaitForTheNewKeymapInOrder) {
+  tap(kc_y);
+  EXPECT_EQ(drain(), Keys{"y"});
+  // The server announces a German keymap; the keys behind it wait for it,
+  // Alt's press and the focus loss after it among them.
+  stream_keymap_changed(stream);
+  tap(kc_y);
+  press(kc_shift_l);
+  tap(kc_z, ShiftMask);
+  release(kc_shift_l, ShiftMask);
+  press(kc_alt_l);
+  stream_focus_lost(stream);
+  EXPECT_EQ(drain(), Keys{}) << "nothing is translated with the old keymap";
+  // While the keymap is read, another key comes and another change is
+  // announced: the keymap is read once more before anything is handed on.
+  int reads = 0;
+  stream_catch_up(stream, [&] {
+    if (++reads == 1) {
+      tap(kc_z);
+      stream_keymap_changed(stream);
+    }
+    return std::make_unique<PcSymbols>(true);
+  });
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(drain(), (Keys{"z", "Y", "y"}));
+  EXPECT_FALSE(key_held(key::left_alt)) << "the focus loss came after Alt's press";
+  // Nothing waits now; a read that fails keeps the keymap there is.
+  tap(kc_y);
+  stream_keymap_changed(stream);
+  tap(kc_y);
+  stream_catch_up(stream, [] { return std::unique_ptr<KeySymbols>(); });
+  EXPECT_EQ(drain(), (Keys{"z", "z"}));
+}
+
+TEST_F(KeyStreamTest, KeysWaitUntilTheFirstKeymapIsRead) {
+  KeyStream fresh;
+  stream_key_event(fresh, true, kc_d, 0);
+  stream_catch_up(fresh, [] { return std::unique_ptr<KeySymbols>(); });
+  EXPECT_EQ(drain(), Keys{}) << "no keymap to translate with yet";
+  stream_catch_up(fresh, [] { return std::make_unique<PcSymbols>(); });
+  EXPECT_EQ(drain(), Keys{"d"});
+}
+
+TEST_F(KeyStreamTest, TwoKeysThatGiveCtrlKeepItHeldUntilBothAreUp) {
+  // Caps Lock made a Ctrl (setxkbmap -option ctrl:nocaps), held with the real one.
+  stream = pc_stream(true);
+  for (bool by_focus : {false, true}) {
+    SCOPED_TRACE(by_focus ? "both down as the focus came" : "both pressed here");
+    if (by_focus) {
+      stream_keymap(stream, keys_down({kc_caps_lock, kc_ctrl_l}));
+    } else {
+      press(kc_caps_lock);
+      press(kc_ctrl_l, ControlMask);
+    }
+    release(kc_caps_lock, ControlMask);
+    EXPECT_TRUE(key_held(key::left_ctrl));
+    tap(kc_a, ControlMask);
+    EXPECT_EQ(drain(), Keys{"\x01"}) << "Ctrl+A";
+    release(kc_ctrl_l, ControlMask);
+    EXPECT_FALSE(key_held(key::left_ctrl));
+    tap(kc_a);
+    EXPECT_EQ(drain(), Keys{"a"});
+  }
 }
 
 }  // namespace
