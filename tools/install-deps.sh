@@ -6,7 +6,7 @@ packages=(
   freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev
   libopenal-dev libspeexdsp-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils sox libsox-fmt-all seabios
+  xvfb xdotool libxtst-dev x11-xkb-utils imagemagick x11-utils sox libsox-fmt-all seabios
   libsdl2-dev
   openbox wmctrl pulseaudio pulseaudio-utils x11-apps
   libxtst-dev x11-xkb-utils

@@ -192,13 +192,14 @@ inline unsigned long start(XSession& x, const ProgramOptions& options = {}) {
 
 // From the title into play: a key at the title, a key under "LEVEL 1". The
 // key is Shift, which ends each wait and is stored nowhere, so the first
-// frame's key polling finds nothing. Empty when play is on the screen, else
-// what was not.
-inline std::string reach_play(XSession& x, double timeout_s = 5) {
+// frame's key polling finds nothing; `press_key` types it (by default
+// through xdotool). Empty when play is on the screen, else what was not.
+inline std::string reach_play(XSession& x, double timeout_s = 5, const std::function<void()>& press_key = {}) {
+  const auto press = [&] { press_key ? press_key() : x.key("Shift_L"); };
   if (auto e = wait_for(x, title(), "title", timeout_s); !e.empty()) return e;
-  x.key("Shift_L");
+  press();
   if (auto e = wait_for(x, level_one_title(), "level-title", timeout_s); !e.empty()) return e;
-  x.key("Shift_L");
+  press();
   return wait_for_play(x, Snake{}, "first-frame", timeout_s);
 }
 

@@ -1,7 +1,9 @@
 #include "tests/support/xsession.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -575,6 +577,67 @@ void XSession::click(int x, int y) {
 
 void XSession::type(const std::string& text, int delay_ms) {
   run_tool({"xdotool", "type", "--delay", std::to_string(delay_ms), "--", text});
+}
+
+void XSession::set_layout(const std::string& layouts, const std::vector<std::string>& options) {
+  std::vector<std::string> argv = {"setxkbmap", "-layout", layouts};
+  for (const auto& o : options) argv.insert(argv.end(), {"-option", o});
+  run_tool(argv);
+}
+
+void XSession::lock_group(int group) {
+  Display* d = dpy(x_);
+  if (!XkbLockGroup(d, XkbUseCoreKbd, static_cast<unsigned>(group)))
+    throw std::runtime_error("the X server has no XKB");
+  XSync(d, False);
+}
+
+unsigned XSession::keycode_of(unsigned long keysym, int group, int level) {
+  Display* d = dpy(x_);
+  // Asked for each time: the keymap of a moment ago may have been replaced.
+  XkbDescPtr xkb = XkbGetMap(d, XkbAllClientInfoMask, XkbUseCoreKbd);
+  if (!xkb) throw std::runtime_error("the X server has no XKB keymap");
+  unsigned found = 0;
+  for (unsigned keycode = xkb->min_key_code; keycode <= xkb->max_key_code && !found; ++keycode) {
+    const auto kc = static_cast<KeyCode>(keycode);
+    const int groups = XkbKeyNumGroups(xkb, kc);
+    if (groups == 0) continue;
+    // A key with fewer groups (Return, Shift) types in a group it lacks
+    // what its own rule for such groups gives, as the server does.
+    int g = group;
+    if (g >= groups) {
+      const unsigned info = XkbKeyGroupInfo(xkb, kc);
+      switch (XkbOutOfRangeGroupAction(info)) {
+        case XkbRedirectIntoRange: {
+          const int target = XkbOutOfRangeGroupNumber(info);
+          g = target < groups ? target : 0;
+          break;
+        }
+        case XkbClampIntoRange: g = groups - 1; break;
+        default: g %= groups; break;
+      }
+    }
+    if (level < XkbKeyGroupWidth(xkb, kc, g) && XkbKeySymEntry(xkb, kc, level, g) == keysym) found = keycode;
+  }
+  XkbFreeKeyboard(xkb, 0, True);
+  return found;
+}
+
+void XSession::press_keycode(unsigned keycode) {
+  Display* d = dpy(x_);
+  if (!XTestFakeKeyEvent(d, keycode, True, CurrentTime)) throw std::runtime_error("the X server has no XTEST");
+  XSync(d, False);
+}
+
+void XSession::release_keycode(unsigned keycode) {
+  Display* d = dpy(x_);
+  if (!XTestFakeKeyEvent(d, keycode, False, CurrentTime)) throw std::runtime_error("the X server has no XTEST");
+  XSync(d, False);
+}
+
+void XSession::tap_keycode(unsigned keycode) {
+  press_keycode(keycode);
+  release_keycode(keycode);
 }
 
 Image XSession::screenshot() {

@@ -1,6 +1,7 @@
 // End-to-end runs of the real program: an Xvfb of our own on a free display,
 // the program started on it with its sound routed by an OpenAL Soft config
-// that the session writes, keys through xdotool, screenshots through
+// that the session writes, keys through xdotool (or by keycode through XTest
+// under a layout the test sets), screenshots through
 // ImageMagick's import, and everything stopped and removed when the session ends,
 // also when a test fails half-way.
 //
@@ -167,6 +168,23 @@ class XSession {
   void click(int x, int y);
   // Types a text, character by character, `delay_ms` apart.
   void type(const std::string& text, int delay_ms = 30);
+
+  // Keyboard layouts and keys by keycode, for what a layout makes of a key.
+  // xdotool looks a keysym up itself and locks another group to type it,
+  // so tests of layouts press keycodes through XTest on our own connection.
+  // `layouts` as setxkbmap takes them ("ru,us"), each option as one -option.
+  void set_layout(const std::string& layouts, const std::vector<std::string>& options = {});
+  // Locks the keyboard's group (0 is the first layout) and waits until the
+  // server has done it.
+  void lock_group(int group);
+  // The keycode whose key types `keysym` in that group at that level (0
+  // plain, 1 Shift, 2 AltGr, 3 Shift+AltGr), from the keymap the server has
+  // now; 0 if no key does.
+  unsigned keycode_of(unsigned long keysym, int group, int level = 0);
+  // A press or a release of the key, sent and taken in by the server.
+  void press_keycode(unsigned keycode);
+  void release_keycode(unsigned keycode);
+  void tap_keycode(unsigned keycode);
 
   // The whole screen.
   Image screenshot();
