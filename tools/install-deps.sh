@@ -9,7 +9,6 @@ packages=(
   xvfb xdotool libxtst-dev x11-xkb-utils imagemagick x11-utils sox libsox-fmt-all seabios
   libsdl2-dev
   openbox wmctrl pulseaudio pulseaudio-utils x11-apps
-  libxtst-dev x11-xkb-utils
 )
 missing=()
 for p in "${packages[@]}"; do

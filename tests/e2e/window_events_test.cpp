@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 // After GoogleTest, whose names the X headers' macros would take.
 #include <GL/glx.h>
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -118,11 +117,9 @@ class WindowEvents : public ::testing::Test {
 
   // A layout as setxkbmap sets it, with a group locked; undone when the
   // test ends, as the server is shared.
-  static void use_layout(const std::string& layout, unsigned group = 0, const std::string& option = "") {
-    session->run_tool({"setxkbmap", "-layout", layout, "-option", "", "-option", option});
-    Display* d = glXGetCurrentDisplay();
-    XkbLockGroup(d, XkbUseCoreKbd, group);
-    XSync(d, False);
+  static void use_layout(const std::string& layout, int group = 0, const std::string& option = "") {
+    session->set_layout(layout, {"", option});  // the empty option clears the ones set before
+    session->lock_group(group);
   }
   struct UsLayoutAfterwards {
     ~UsLayoutAfterwards() { use_layout("us"); }
@@ -304,7 +301,7 @@ enum : unsigned { kc_y = 29, kc_z = 52, kc_q = 24, kc_7 = 16, kc_a = 38, kc_righ
 
 struct LayoutStep {
   const char* layout;
-  unsigned group;
+  int group;
   std::vector<std::vector<unsigned>> chords;
   Keys read;
 };
