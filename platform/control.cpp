@@ -29,8 +29,10 @@ bool is_critical(std::int32_t code) { return code == 11 || (code >= 502 && code 
 
 // Memory set aside at start-up for the critical box: when memory has run
 // out, the box's texts, the X client's connection and its window need some
-// too. The first critical error gives it back to the allocator just before
-// it makes them. Its pages are written, so that they are really held.
+// too (under 100 KiB, measured). The first critical error gives it back to
+// the allocator just before it makes them. Its pages are written, so that
+// they are really held. Relaxed: set before the other threads start, and
+// taken by one exchange, so that it is freed once; its bytes mean nothing.
 constexpr std::size_t box_reserve_bytes = 1 << 20;
 std::atomic<void*> box_reserve{nullptr};
 
@@ -38,7 +40,7 @@ std::atomic<void*> box_reserve{nullptr};
 // after the reserve is given back, and a box that cannot be shown for want
 // of memory even then ends the process all the same.
 [[noreturn]] void critical_error(std::int32_t code) {
-  std::free(box_reserve.exchange(nullptr, std::memory_order_acq_rel));
+  std::free(box_reserve.exchange(nullptr, std::memory_order_relaxed));
   char caption[32] = "Critical Error";
   const char* text = "Division by zero";
   if (code != 11) {
@@ -162,7 +164,7 @@ void float_trap_handler(int) { raise_runtime_error(11); }
 void install_out_of_memory_handler() {
   if (void* reserve = std::malloc(box_reserve_bytes)) {
     std::memset(reserve, 0, box_reserve_bytes);
-    box_reserve.store(reserve, std::memory_order_release);
+    box_reserve.store(reserve, std::memory_order_relaxed);
   }
   previous_terminate = std::set_terminate(on_terminate);
 }
