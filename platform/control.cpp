@@ -1,8 +1,10 @@
 #include "platform/control.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -25,10 +27,20 @@ constexpr auto rel = std::memory_order_release;
 
 bool is_critical(std::int32_t code) { return code == 11 || (code >= 502 && code <= 518); }
 
-// Out of memory is one of the reasons to be here, so the texts live in fixed
-// buffers, and a box that cannot be shown for want of memory ends the
-// process all the same.
+// Memory set aside at start-up for the critical box: when memory has run
+// out, the box's texts, the X client's connection and its window need some
+// too (under 100 KiB, measured). The first critical error gives it back to
+// the allocator just before it makes them. Its pages are written, so that
+// they are really held. Relaxed: set before the other threads start, and
+// taken by one exchange, so that it is freed once; its bytes mean nothing.
+constexpr std::size_t box_reserve_bytes = 1 << 20;
+std::atomic<void*> box_reserve{nullptr};
+
+// Out of memory is one of the reasons to be here, so the texts are made only
+// after the reserve is given back, and a box that cannot be shown for want
+// of memory even then ends the process all the same.
 [[noreturn]] void critical_error(std::int32_t code) {
+  std::free(box_reserve.exchange(nullptr, std::memory_order_relaxed));
   char caption[32] = "Critical Error";
   const char* text = "Division by zero";
   if (code != 11) {
@@ -149,7 +161,13 @@ void end_statement() {
 
 void float_trap_handler(int) { raise_runtime_error(11); }
 
-void install_out_of_memory_handler() { previous_terminate = std::set_terminate(on_terminate); }
+void install_out_of_memory_handler() {
+  if (void* reserve = std::malloc(box_reserve_bytes)) {
+    std::memset(reserve, 0, box_reserve_bytes);
+    box_reserve.store(reserve, std::memory_order_relaxed);
+  }
+  previous_terminate = std::set_terminate(on_terminate);
+}
 
 void install_float_trap_handler() {
   struct sigaction action {};

@@ -48,8 +48,9 @@ void float_trap_handler(int signal);
 void install_float_trap_handler();
 
 // Makes memory that runs out where nothing handles it, on any thread of the
-// program, the critical error "Out of memory" (its box, then the end); once,
-// at start-up, before the other threads start.
+// program, the critical error "Out of memory" (its box, then the end), and
+// sets aside the memory that box needs; once, at start-up, before the other
+// threads start.
 void install_out_of_memory_handler();
 // The critical code it raises: no allocation site is known there.
 inline constexpr std::int32_t unhandled_out_of_memory = 518;

@@ -2,12 +2,8 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -16,6 +12,7 @@
 #include "platform/control.h"
 #include "platform/runtime.h"
 #include "platform/sound_decode.h"
+#include "platform/sound_file.h"
 
 static_assert(sizeof(ALuint) == sizeof(std::uint32_t));
 
@@ -28,32 +25,6 @@ constexpr int no_device_exit_code = 111;
 constexpr int no_context_exit_code = 222;
 
 SoundTable& table() { return rt().sound; }
-
-// Reads a whole regular file no larger than a sound file may be; false if it
-// cannot be opened, sized or read. Opened without blocking, so that a FIFO
-// or a device by that name is looked at and refused, not waited on.
-bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-            static_cast<std::uint64_t>(info.st_size) <= max_sound_file_bytes;
-  if (ok) {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n > 0)
-        done += static_cast<std::size_t>(n);
-      else if (n < 0 && errno == EINTR)
-        continue;
-      else
-        ok = false;  // an error, or the file shrank under us
-    }
-  }
-  ::close(fd);
-  return ok;
-}
 
 std::uint8_t play_state_of(ALint source_state) {
   switch (source_state) {
@@ -253,7 +224,7 @@ std::int32_t sound_open_file(std::string_view name) {
     DecodedSound decoded;
     {
       std::vector<unsigned char> image;
-      if (!read_whole_file(std::string(name), image)) return 0;
+      if (!read_sound_file(std::string(name), image)) return 0;
       if (!decode_sound_image(image.data(), image.size(), decoded)) return 0;
     }
     const std::int32_t handle = table().take_row();

@@ -45,7 +45,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 stage "packages"
-bash tools/install-deps.sh
+bash tools/install-deps.sh test
 
 if $quick; then
   stage "build (unit and whole-game tests)"

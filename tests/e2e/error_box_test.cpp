@@ -14,9 +14,10 @@ namespace {
 
 constexpr int fg = 15, bg = 1;  // the probe's colours
 
-unsigned long start_probe(XSession& x, const std::string& probe) {
+unsigned long start_probe(XSession& x, const std::string& probe, const char* preload = nullptr) {
   ProgramOptions options;
   options.environment = {{"TW_PROBE", probe}};
+  if (preload) options.environment.emplace_back("LD_PRELOAD", preload);
   x.start_program(TW_ERROR_PROBE, options);
   return x.wait_for_window("Untitled", 20);
 }
@@ -131,10 +132,13 @@ struct Critical {
   const char* caption;
   const char* dismissed_by;
   std::function<void(XSession&, unsigned long box)> dismiss;
+  const char* preload = nullptr;  // a library the probe needs
 };
 
 // A box with only OK is dismissed by OK, Enter, Escape or its close, and the
-// process then ends.
+// process then ends. Memory that has run out everywhere (every allocation
+// after the failure fails, on every thread, but for memory given back) still
+// shows its box: the texts, the X connection and the window need some.
 TEST(CriticalErrorBox, OkEndsTheProcessWithTheInternalErrorCode) {
   const Critical cases[] = {
       {"trap", "Critical Error", "Enter", [](XSession& x, unsigned long) { x.key("Return"); }},
@@ -143,11 +147,13 @@ TEST(CriticalErrorBox, OkEndsTheProcessWithTheInternalErrorCode) {
       {"memory", "Critical Error #16", "its close", [](XSession& x, unsigned long box) { x.close_window(box); }},
       {"memory-game", "Critical Error #18", "Enter", [](XSession& x, unsigned long) { x.key("Return"); }},
       {"memory-housekeeping", "Critical Error #18", "Enter", [](XSession& x, unsigned long) { x.key("Return"); }},
+      {"memory-exhausted", "Critical Error #18", "Enter", [](XSession& x, unsigned long) { x.key("Return"); },
+       TW_MEMORY_LIMIT},
   };
   for (const Critical& c : cases) {
     SCOPED_TRACE(std::string(c.probe) + ", dismissed by " + c.dismissed_by);
     XSession x;
-    ASSERT_NE(start_probe(x, c.probe), 0u) << x.program_output();
+    ASSERT_NE(start_probe(x, c.probe, c.preload), 0u) << x.program_output();
     const unsigned long box = x.wait_for_window(c.caption, 10);
     ASSERT_NE(box, 0u) << x.program_output();
     c.dismiss(x, box);

@@ -2,10 +2,13 @@
 // window with a small game of its own in place of the real one, which meets
 // the run-time and critical errors, the prompt and the end statement on
 // purpose, for the end-to-end tests, and runs out of memory on the game or
-// the housekeeping thread. TW_PROBE chooses which; the shipped program is
-// not built from this file.
+// the housekeeping thread, or everywhere at once. TW_PROBE chooses which;
+// the shipped program is not built from this file.
+#include <dlfcn.h>
+
 #include <cfenv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -47,6 +50,17 @@ void game_main() {
     const std::size_t screenful = text_columns * text_rows;
     FailingAllocations no_memory(screenful);
     print_text(std::string(screenful, '*'), false); at(6);
+  } else if (probe == "memory-exhausted") {
+    // The heap can grow no more, on every thread: the allocation limit of
+    // the preloaded memory_limit library (without it the probe cannot run).
+    const auto exhaust = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "tw_exhaust_memory"));
+    if (!exhaust) {
+      std::fputs("memory-exhausted needs LD_PRELOAD of libmemory_limit.so\n", stderr);
+      std::_Exit(3);
+    }
+    sleep_or_key(1); at(6);  // as in play, while the window is there
+    exhaust();
+    print_text(std::string(text_columns * text_rows, '*'), false); at(7);
   } else if (probe == "prompt") {
     std::string answer;
     prompt_statement(answer); at(671);

@@ -20,6 +20,7 @@
 #include "platform/runtime.h"
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
+#include "platform/sound_file.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/unit/refused_sources.h"
 
@@ -154,6 +155,23 @@ TEST_F(SoundTest, OpenRefusesWhatIsNotASoundFileBeforeReadingIt) {
     EXPECT_EQ(error(), 0u);
     if (handle != 0) close_sound(handle);
   }
+}
+
+// The open does not wait, but the reads after it must: a file system that
+// honours O_NONBLOCK on a regular file (a network or FUSE one) may answer a
+// read with EAGAIN, which would refuse a good sound. So the descriptor a
+// sound file is read through blocks as usual.
+TEST_F(SoundTest, ASoundFileIsReadThroughABlockingDescriptor) {
+  const std::string good = temp_file("good.ogg", bytes_of(tiny));
+  std::size_t size = 0;
+  const int fd = open_sound_file(good, size);
+  ASSERT_GE(fd, 0);
+  const int flags = fcntl(fd, F_GETFL);
+  close(fd);
+  ASSERT_NE(flags, -1);
+  EXPECT_EQ(flags & O_NONBLOCK, 0);
+  EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(size, bytes_of(tiny).size());
 }
 
 TEST_F(SoundTest, OpenTakesTheMostRecentlyFreedRowFirst) {
