@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "platform/host/glut_window.h"
 #include "platform/host/key_stream.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
@@ -62,6 +63,12 @@ Bool window_event_converter(Display* display, XEvent* event, xEvent* wire) {
       // down as the window gains the focus, before any key that follows.
       stream_keymap(*key_stream, key_vector(event->xkeymap.key_vector));
       return False;
+    case Expose:
+    case MapNotify:
+    case VisibilityNotify:
+      // X keeps none of the window's pixels; FreeGLUT still sees the event.
+      note_window_exposed();
+      return keep;
     default:
       return keep;
   }
@@ -99,6 +106,7 @@ void attach_window_events() {
   XQueryKeymap(glut_display, down);
   stream_keymap(*key_stream, key_vector(down));
   take_events(glut_display, {ClientMessage, KeyPress, KeyRelease, FocusOut, KeymapNotify});
+  take_events(glut_display, {Expose, MapNotify, VisibilityNotify});
   // FreeGLUT listens to neither focus changes nor the keymap.
   XWindowAttributes attributes;
   if (XGetWindowAttributes(glut_display, window_id, &attributes))
