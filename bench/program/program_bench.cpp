@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/program/swap_log_record.h"
 #include "bench/program/thread_cpu.h"
+#include "tests/support/swap_log.h"
 #include "tests/support/xsession.h"
 
 extern char** environ;
@@ -89,14 +89,6 @@ void measure_cpu(int pid, const Span& span, Measured& m) {
   m.presentation = threads_share(span.before, span.after, [pid](int tid, const std::string& n) {
     return tid == pid || is_gl_driver_thread(n);
   });
-}
-
-std::vector<GlEventRecord> read_swap_log(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<GlEventRecord> records;
-  GlEventRecord r{};
-  while (in.read(reinterpret_cast<char*>(&r), sizeof r)) records.push_back(r);
-  return records;
 }
 
 double percentile(std::vector<double> v, double p) {

@@ -36,9 +36,13 @@ struct MouseRecord {
 struct WindowSide {
   WindowState state;
   bool resized = false;  // reshaped since the last frame drawn
-  // The frame whose pixels the texture holds.
+  // The frame whose pixels the texture holds, and its size (the slot may
+  // since hold another frame).
   const FrameSlot* texture_slot = nullptr;
   std::uint64_t texture_order = 0;
+  int texture_width = 0, texture_height = 0;
+  bool exposed = false;  // see note_window_exposed
+  bool held = false;     // a draw waits for the resume
   MouseRecord mouse;
 } window;
 
@@ -72,35 +76,53 @@ void apply_presentation(int frame_width, int frame_height) {
   }
 }
 
-// Steps 5 to 7: the slot is on screen, so no producer touches it meanwhile.
-void draw_frame(const FrameSlot& slot, bool frame_changed) {
-  if (slot.width <= 0 || slot.height <= 0 || slot.buffer.size() < static_cast<std::size_t>(slot.width) * slot.height)
-    return;
-  apply_presentation(slot.width, slot.height);
+bool holds_a_frame(const FrameSlot& slot) {
+  return slot.width > 0 && slot.height > 0 && slot.buffer.size() >= static_cast<std::size_t>(slot.width) * slot.height;
+}
+
+// The texture over the draw area of the window as it is now, and to the screen.
+void draw_texture() {
   const Presentation& p = rt().presentation;
   const int mode = p.presentation_mode.load(std::memory_order_relaxed);
   const bool smooth = p.smooth_scaling.load(std::memory_order_relaxed) != 0;
   const int cw = window.state.client_width, ch = window.state.client_height;
+  draw_picture(draw_area(mode, smooth, cw, ch, window.texture_width, window.texture_height), cw, ch);
+  glutSwapBuffers();
+}
 
+// Steps 6 and 7: the slot is on screen, so no producer touches it meanwhile.
+void show_frame(const FrameSlot& slot, bool frame_changed) {
   const std::uint64_t order = slot.order.load(std::memory_order_acquire);
   if (frame_changed || window.texture_slot != &slot || window.texture_order != order) {
     upload_picture(slot.buffer.data(), slot.width, slot.height);
     window.texture_slot = &slot;
     window.texture_order = order;
+    window.texture_width = slot.width;
+    window.texture_height = slot.height;
   }
-  draw_picture(draw_area(mode, smooth, cw, ch, slot.width, slot.height), cw, ch);
-
-  // While paused the old picture stays.
-  if (!rt().control.pause_flag.load(std::memory_order_acquire)) glutSwapBuffers();
+  draw_texture();
 }
 
 void on_display() {
   const bool changed =
       window.resized || rt().presentation.requested_presentation_mode.load(std::memory_order_acquire) != -1;
   const DisplayChoice choice = choose_frame_to_show(changed);
-  if (choice.slot && choice.draw) {
-    window.resized = false;
-    draw_frame(*choice.slot, choice.frame_changed);
+  if (choice.slot && holds_a_frame(*choice.slot)) {
+    DisplayInput in;
+    in.draw_due = choice.draw;
+    in.held = window.held;
+    in.paused = rt().control.pause_flag.load(std::memory_order_acquire) != 0;
+    in.exposed = window.exposed;
+    in.picture_shown = window.texture_slot != nullptr;
+    const DisplayPass pass = plan_display(in);
+    window.exposed = false;
+    window.held = pass.held;
+    if (pass.apply_presentation) {
+      window.resized = false;
+      apply_presentation(choice.slot->width, choice.slot->height);
+    }
+    if (pass.show_newest) show_frame(*choice.slot, choice.frame_changed);
+    else if (pass.redraw_shown) draw_texture();
   }
   finish_frame_show();
 }
@@ -197,6 +219,8 @@ void create_window() {
   glutReshapeFunc(on_reshape);
   glutMouseWheelFunc(on_mouse_wheel);
 }
+
+void note_window_exposed() { window.exposed = true; }
 
 void run_window() {
   create_window();

@@ -10,6 +10,10 @@
 void create_window();
 // create_window, then FreeGLUT's event loop for good.
 [[noreturn]] void run_window();
+// X has lost some of the window's pixels (it was exposed, mapped or its
+// visibility changed): the next display draws the picture on screen again.
+// Called from the event converter, so it only sets a flag.
+void note_window_exposed();
 
 // What the window knows of itself (main thread only).
 struct WindowState {
@@ -42,3 +46,23 @@ struct DrawArea {
 // largest centred area with the frame's aspect ratio.
 DrawArea draw_area(int mode, bool smooth_scaling, int client_width, int client_height, int frame_width,
                    int frame_height);
+
+// What a display pass does. The texture holds the picture on the screen:
+// while paused no frame replaces it, so that when X loses the window's
+// pixels there is the paused picture to draw again.
+struct DisplayInput {
+  bool draw_due = false;       // a new frame, a frame taken or a window change
+  bool held = false;           // a draw came due while paused and waits for the resume
+  bool paused = false;
+  bool exposed = false;        // X lost some of the window's pixels since the last pass
+  bool picture_shown = false;  // the texture holds a picture that went to the screen
+};
+
+struct DisplayPass {
+  bool apply_presentation = false;  // window size and full screen follow the mode
+  bool show_newest = false;         // the newest frame into the texture if not there, drawn, swapped
+  bool redraw_shown = false;        // the texture drawn again as it is, and swapped
+  bool held = false;                // the held draw after this pass
+};
+
+DisplayPass plan_display(const DisplayInput& in);

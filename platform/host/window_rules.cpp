@@ -40,3 +40,16 @@ DrawArea draw_area(int mode, bool smooth_scaling, int client_width, int client_h
   area.linear = smooth_scaling && !(area.width == frame_width && area.height == frame_height);
   return area;
 }
+
+DisplayPass plan_display(const DisplayInput& in) {
+  DisplayPass pass;
+  pass.apply_presentation = in.draw_due;
+  if (in.paused) {
+    // A new picture would only reach the back buffer: it waits for the resume.
+    pass.held = in.draw_due || in.held;
+    pass.redraw_shown = in.exposed && in.picture_shown;
+  } else {
+    pass.show_newest = in.draw_due || in.held || in.exposed;
+  }
+  return pass;
+}

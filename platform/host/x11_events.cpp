@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "platform/host/glut_window.h"
 #include "platform/host/key_stream.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
@@ -77,6 +78,12 @@ Bool window_event_converter(Display* display, XEvent* event, xEvent* wire) {
       // down as the window gains the focus, before any key that follows.
       stream_keymap(*key_stream, key_vector(event->xkeymap.key_vector));
       return False;
+    case Expose:
+    case MapNotify:
+    case VisibilityNotify:
+      // X keeps none of the window's pixels; FreeGLUT still sees the event.
+      note_window_exposed();
+      return keep;
     default:
       return keep;
   }
@@ -112,6 +119,7 @@ void attach_window_events() {
   key_stream = new KeyStream;
   key_display = glut_display;
   take_events(glut_display, {ClientMessage, KeyPress, KeyRelease, FocusOut, KeymapNotify, MappingNotify});
+  take_events(glut_display, {Expose, MapNotify, VisibilityNotify});
   int xkb_opcode = 0, xkb_error = 0, xkb_major = XkbMajorVersion, xkb_minor = XkbMinorVersion;
   if (XkbQueryExtension(glut_display, &xkb_opcode, &xkb_event, &xkb_error, &xkb_major, &xkb_minor)) {
     take_events(glut_display, {xkb_event});

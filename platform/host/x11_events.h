@@ -16,7 +16,8 @@ enum class WindowEvent { close_message, key_down, key_up };
 void window_event_hook(WindowEvent event, std::int32_t key_code = 0);
 
 // Main thread, once the window exists and its GL context is current: takes
-// the close message and the key stream away from FreeGLUT.
+// the close message and the key stream away from FreeGLUT, and tells the
+// window when X has lost its pixels (note_window_exposed).
 void attach_window_events();
 
 // Main thread, outside the event hook: a keymap the server announced as

@@ -442,3 +442,69 @@ TEST(Desktop, PauseKeysTakeEffectInOrderWithTheKeysAfterThem) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MinimisedPresentation {
+  const char* name;
+  int alt_enters;  // from the start: 0 full screen stretched, 4 the window at the page's size
+  int width, height;
+};
+
+// The client area of the window as the screen shows it, to the pixel.
+Image window_picture(DesktopSession& desk, const WindowGeometry& g) {
+  return downsample(desk.screenshot(), {g.x, g.y, g.width, g.height}, g.width, g.height);
+}
+
+// openbox composites nothing: a restored window has no pixels until it
+// draws again, and a paused game takes no new frame. The paused picture is
+// back to the pixel, and the game still paused: the first key only
+// resumes, the next two move the snake.
+TEST(Desktop, PausedPictureComesBackAfterMinimiseAndRestore) {
+  const MinimisedPresentation presentations[] = {{"full screen", 0, 1280, 800}, {"windowed", 4, 320, 200}};
+  for (const MinimisedPresentation& p : presentations) {
+    SCOPED_TRACE(p.name);
+    DesktopSession desk;
+    const unsigned long window = start_game(desk);
+    ASSERT_NE(window, 0u) << desk.program_output();
+    ASSERT_EQ(play_page::reach_play(desk), "");
+    for (int i = 0; i < p.alt_enters; ++i) desk.key("alt+Return");
+    std::optional<WindowGeometry> g;
+    std::optional<Head> start;
+    const auto head_now = [&] { return play_page::head_heading_right(downsample(window_picture(desk, *g), {0, 0, g->width, g->height})); };
+    ASSERT_TRUE(XSession::wait_until(
+        [&] {
+          g = desk.window_geometry(window);
+          return g && g->viewable && g->width == p.width && g->height == p.height && (start = head_now());
+        },
+        5))
+        << "not in play; " << describe(g) << "; " << keep_image(desk.screenshot(), "desktop-minimise-start");
+
+    desk.key("Pause");
+    pause_for(0.3);
+    const Image paused = window_picture(desk, *g);
+    desk.run_tool({"xdotool", "windowminimize", "--sync", std::to_string(window)});
+    EXPECT_FALSE(desk.window_geometry(window).value_or(WindowGeometry{}).viewable) << "minimised";
+    desk.run_tool({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+
+    Image got;
+    ImageDiff diff;
+    EXPECT_TRUE(XSession::wait_until(
+        [&] {
+          g = desk.window_geometry(window);
+          return g && g->viewable && !(diff = compare_images(got = window_picture(desk, *g), paused));
+        },
+        3, 0.05))
+        << describe(diff) << "; restored as " << describe(g) << ", kept as " << keep_image(got, "desktop-restored");
+
+    desk.key("d");  // only resumes
+    desk.key("d d");
+    std::optional<Head> now;
+    EXPECT_TRUE(XSession::wait_until([&] { return (now = head_now()) && now->first == start->first + 2; }, 5))
+        << "head at " << place(now) << ", was at " << place(start);
+    desk.wm_close(window);
+    EXPECT_EQ(desk.wait_exit(3).value_or(-1), 0) << desk.program_output();
+  }
+}
+
+}  // namespace

@@ -34,9 +34,11 @@ void game_main() {
   set_text_colors(15, 1); at(3);
   clear_screen(); at(4);
   print_text("PROBE " + probe, true); at(5);
-  if (probe == "error" || probe == "key_then_error") {
+  if (probe == "error" || probe == "key_then_error" || probe == "manual_error") {
     // As in play: the error comes once the window is there and shown.
     if (probe == "key_then_error") { sleep_or_key(0); at(708); }
+    // In play the frames are shown by hand, so none comes while the box waits.
+    if (probe == "manual_error") { display_now(); at(707); }
     raise_runtime_error(5); at(709);
     print_text("GOING ON", true); at(710);
   } else if (probe == "trap") {

@@ -575,6 +575,27 @@ void XSession::click(int x, int y) {
   run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+unsigned long XSession::open_cover(Rect area, Rgb colour) {
+  Display* d = dpy(x_);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  // The session's screens are TrueColor: a pixel is its red, green and blue.
+  a.background_pixel = static_cast<unsigned long>(colour.r) << 16 | colour.g << 8 | colour.b;
+  const Window cover = XCreateWindow(d, DefaultRootWindow(d), area.x, area.y, static_cast<unsigned>(area.width),
+                                     static_cast<unsigned>(area.height), 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(d, cover);
+  // The server paints the background as it maps the window.
+  XSync(d, False);
+  return cover;
+}
+
+void XSession::close_cover(unsigned long cover) {
+  Display* d = dpy(x_);
+  XDestroyWindow(d, cover);
+  XSync(d, False);
+}
+
 void XSession::type(const std::string& text, int delay_ms) {
   run_tool({"xdotool", "type", "--delay", std::to_string(delay_ms), "--", text});
 }

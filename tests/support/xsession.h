@@ -166,6 +166,13 @@ class XSession {
   void key_sequence(const std::vector<std::string>& keys, int delay_ms);
   // A click of the left mouse button at a point of the screen.
   void click(int x, int y);
+
+  // Puts a window of one colour over `area` of the screen, above all others
+  // and out of any window manager's hands (override-redirect), as another
+  // program's window would lie over the game; returns once it is on the
+  // screen. close_cover takes it away again, leaving the area exposed.
+  unsigned long open_cover(Rect area, Rgb colour);
+  void close_cover(unsigned long cover);
   // Types a text, character by character, `delay_ms` apart.
   void type(const std::string& text, int delay_ms = 30);
 

@@ -1,5 +1,6 @@
 // The rules of the window side: what runtime key a keysym is, how the
-// window follows the presentation mode, and where a frame is drawn.
+// window follows the presentation mode, where a frame is drawn, and what a
+// display pass draws while playing, paused and exposed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 // After GoogleTest, whose names the X headers' macros would take.
@@ -108,6 +109,33 @@ TEST(DrawArea, StretchedAspectKeptAndFiltering) {
     EXPECT_EQ(a.width, c.area.width) << label;
     EXPECT_EQ(a.height, c.area.height) << label;
     EXPECT_EQ(a.linear, c.area.linear) << label;
+  }
+}
+
+struct DisplayCase {
+  const char* what;
+  DisplayInput in;  // draw due, held, paused, exposed, picture shown
+  bool apply, show, redraw, held;
+};
+
+TEST(PlanDisplay, PausedPictureStaysAndIsDrawnAgainWhenExposed) {
+  const DisplayCase cases[] = {
+      {"playing, a new frame", {true, false, false, false, true}, true, true, false, false},
+      {"playing, nothing new", {false, false, false, false, true}, false, false, false, false},
+      {"playing, exposed: the frame on screen again", {false, false, false, true, true}, false, true, false, false},
+      {"paused, a new frame waits", {true, false, true, false, true}, true, false, false, true},
+      {"paused, nothing new", {false, true, true, false, true}, false, false, false, true},
+      {"paused, exposed: the paused picture again", {false, false, true, true, true}, false, false, true, false},
+      {"paused, exposed while a frame waits", {true, true, true, true, true}, true, false, true, true},
+      {"paused, exposed before any picture", {false, false, true, true, false}, false, false, false, false},
+      {"resumed: the waiting frame", {false, true, false, false, true}, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    const DisplayPass pass = plan_display(c.in);
+    EXPECT_EQ(pass.apply_presentation, c.apply) << c.what;
+    EXPECT_EQ(pass.show_newest, c.show) << c.what;
+    EXPECT_EQ(pass.redraw_shown, c.redraw) << c.what;
+    EXPECT_EQ(pass.held, c.held) << c.what;
   }
 }
 

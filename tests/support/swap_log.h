@@ -1,0 +1,20 @@
+// What a program run with the swap_log preload (bench/program/swap_log.cpp)
+// did on the screen: its buffer swaps and texture uploads, read back from
+// the log that TW_SWAP_LOG names.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "bench/program/swap_log_record.h"
+
+// Every record written so far, oldest first; empty if there is no log yet.
+std::vector<GlEventRecord> read_swap_log(const std::string& path);
+
+struct GlEventCounts {
+  int swaps = 0;
+  int uploads = 0;
+};
+// The swaps and uploads among the records from index `from` on.
+GlEventCounts count_gl_events(const std::vector<GlEventRecord>& log, std::size_t from = 0);
