@@ -76,11 +76,17 @@ class CoreSymbols final : public KeySymbols {
     const bool lock = (state & LockMask) != 0 && modifiers_.lock_meaning != NoSymbol;
     const bool shift_lock = lock && modifiers_.lock_meaning == XK_Shift_Lock;
     const bool caps_lock = lock && modifiers_.lock_meaning == XK_Caps_Lock;
-    if ((state & modifiers_.num_lock) && IsKeypadKey(second))
+    if ((state & modifiers_.num_lock) && (IsKeypadKey(second) || IsPrivateKeypadKey(second)))
       return static_cast<std::uint32_t>(shift || shift_lock ? first : second);
-    KeySym sym = shift || shift_lock ? second : first;
-    if (sym == NoSymbol) sym = first;
-    return static_cast<std::uint32_t>(caps_lock ? apply_lock(sym, LockMask) : sym);
+    if (!caps_lock) return static_cast<std::uint32_t>(shift || shift_lock ? (second ? second : first) : first);
+    // Caps Lock: the capital of the second keysym; without Shift that only
+    // where the second is a capital letter itself (Turkish dotless i's key
+    // gives I), else the capital of the first.
+    const KeySym sym = second ? second : first;
+    KeySym lower = NoSymbol, upper = NoSymbol;
+    XConvertCase(sym, &lower, &upper);
+    if (!shift && sym != first && (sym != upper || lower == upper)) XConvertCase(first, &lower, &upper);
+    return static_cast<std::uint32_t>(upper);
   }
 
  private:
@@ -109,8 +115,9 @@ std::unique_ptr<KeySymbols> read_core_symbols(Display* display) {
         const KeyCode keycode = map->modifiermap[m * map->max_keypermod + i];
         if (keycode < min_keycode || keycode > max_keycode) continue;
         for (KeySym sym : keysyms_of(keycode)) {
-          if (sym == XK_Mode_switch) modifiers.mode_switch |= 1u << m;
-          if (sym == XK_Num_Lock) modifiers.num_lock |= 1u << m;
+          // Shift, Lock and Control keep their meaning whatever is on them.
+          if (sym == XK_Mode_switch && m >= Mod1MapIndex) modifiers.mode_switch |= 1u << m;
+          if (sym == XK_Num_Lock && m >= Mod1MapIndex) modifiers.num_lock |= 1u << m;
           if (m == LockMapIndex && (sym == XK_Caps_Lock || (sym == XK_Shift_Lock && modifiers.lock_meaning == NoSymbol)))
             modifiers.lock_meaning = sym;
         }
@@ -187,9 +194,12 @@ void handle(KeyStream& stream, const WaitingEvent& event) {
 }  // namespace
 
 std::unique_ptr<KeySymbols> read_key_symbols(Display* display) {
+  int major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (!XkbUseExtension(display, &major, &minor)) return read_core_symbols(display);
+  // With XKB the events carry XKB's state, which only its keymap reads right.
   if (XkbDescPtr xkb = XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd))
     return std::make_unique<XkbSymbols>(xkb);
-  return read_core_symbols(display);
+  return nullptr;
 }
 
 std::optional<std::int32_t> key_code_of_keysym(std::uint32_t keysym) {
@@ -276,10 +286,14 @@ void stream_catch_up(KeyStream& stream, const std::function<std::unique_ptr<KeyS
   while (waiting_for_keymap(stream)) {
     // A change announced while the map is read is read again.
     const unsigned changes = stream.keymap_changes;
+    // A read that fails keeps the keymap there is, until the next change,
+    // rather than hold the keys back for good.
     if (auto symbols = read()) stream.symbols = std::move(symbols);
     if (!stream.symbols) return;  // nothing to translate with yet
     stream.keymap_changes_read = changes;
   }
+  // All of them by the newest keymap, as X11's own lookups do once they
+  // have caught up, even a key typed between two quick changes.
   for (std::size_t i = 0; i < stream.waiting_count; ++i) handle(stream, stream.waiting[i]);
   stream.waiting_count = 0;
 }

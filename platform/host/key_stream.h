@@ -33,7 +33,8 @@ std::unique_ptr<KeySymbols> read_key_symbols(_XDisplay* display);
 // character that X11 makes of it with Ctrl.
 std::optional<std::int32_t> key_code_of_keysym(std::uint32_t keysym);
 
-// A key, focus or keymap event that came while the keymap was being read.
+// A key, focus or keymap event that came after a keymap change was
+// announced and before the new keymap was read.
 struct WaitingEvent {
   enum class Kind : std::uint8_t { press, release, focus_lost, keymap } kind = Kind::press;
   unsigned keycode = 0;
@@ -52,8 +53,9 @@ struct KeyStream {
   // has caught up with; while they differ, events wait.
   unsigned keymap_changes = 0;
   unsigned keymap_changes_read = 0;
-  // Room for far more than a keymap read's round trip brings; an event that
-  // finds it full is lost, like a key that finds the key buffer full.
+  // Room for far more than the time until the main thread reads the keymap
+  // (a redisplay period) brings; an event that finds it full is lost, like
+  // a key that finds the key buffer full.
   std::array<WaitingEvent, 256> waiting{};
   std::size_t waiting_count = 0;
 };

@@ -20,8 +20,8 @@ namespace {
 
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
-// Written on the main thread before the hooks are installed; the hooks run
-// on the main thread too.
+// Written on the main thread while the hooks are installed, each before the
+// hook that reads it; the hooks run on the main thread too.
 std::array<WireToEvent, 128> previous_converter{};
 Atom wm_protocols = 0;
 Atom wm_delete_window = 0;

@@ -74,8 +74,6 @@ class LayoutSweep : public SimTest {
     return character;
   }
 
-
-
   // Every keycode under every combination of the four levels, in the
   // group; the events where the two differ, and how many characters X11 typed.
   void sweep(Display* d, unsigned group, std::vector<std::string>& wrong, int& characters) {
@@ -103,16 +101,17 @@ class LayoutSweep : public SimTest {
   }
 
   // `without_xkb`: X11's side and the runtime's are a client that does
-  // without XKB, which Xlib decides at each connection from XKB_DISABLE.
+  // without XKB, which Xlib decides from XKB_DISABLE whenever it asks.
   void sweep_layouts(XSession& x, std::initializer_list<LayoutCase> cases, bool without_xkb = false) {
     for (const LayoutCase& c : cases) {
       SCOPED_TRACE(c.layout);
       x.run_tool({"setxkbmap", "-layout", c.layout});
+      ASSERT_NE(x.run_tool({"setxkbmap", "-query"}).find(std::string(c.layout) + "\n"), std::string::npos)
+          << "the layout was not set";
       // A connection of its own for each layout, so that X11's lookups start
       // from the new keymap as well.
       if (without_xkb) setenv("XKB_DISABLE", "1", 1);
       Display* d = XOpenDisplay(x.display().c_str());
-      unsetenv("XKB_DISABLE");  // setxkbmap needs XKB itself
       ASSERT_NE(d, nullptr);
       if (without_xkb) {
         XkbDescPtr xkb = XkbGetMap(d, XkbAllClientInfoMask, XkbUseCoreKbd);
@@ -123,6 +122,7 @@ class LayoutSweep : public SimTest {
       int characters = 0;
       sweep(d, c.group, wrong, characters);
       XCloseDisplay(d);
+      unsetenv("XKB_DISABLE");  // setxkbmap needs XKB itself
       // The layout really was in force: it types characters in that group.
       EXPECT_GT(characters, 200);
       std::string shown;
@@ -141,7 +141,7 @@ TEST_F(LayoutSweep, EveryKeyStoresTheCharacterX11Types) {
 // levels, the second one by Mode_switch (which is where AltGr is).
 TEST_F(LayoutSweep, WithoutXkbTheCoreKeymapTypesTheSame) {
   XSession x("640x480x24");
-  sweep_layouts(x, {{"us", 0}, {"de", 0}, {"us,de", 0}}, true);
+  sweep_layouts(x, {{"us", 0}, {"de", 0}, {"tr", 0}, {"us,de", 0}}, true);
 }
 
 }  // namespace
