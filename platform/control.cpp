@@ -4,10 +4,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
+
+#include <unistd.h>
 
 #include "platform/keyboard.h"
 #include "platform/presentation.h"
@@ -163,7 +164,11 @@ void float_trap_handler(int) { raise_runtime_error(11); }
 
 void install_out_of_memory_handler() {
   if (void* reserve = std::malloc(box_reserve_bytes)) {
-    std::memset(reserve, 0, box_reserve_bytes);
+    // A byte in every page, written one by one: a memset of zeros would be
+    // folded into a calloc, which leaves fresh pages untouched.
+    auto* bytes = static_cast<volatile unsigned char*>(reserve);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t i = 0; i < box_reserve_bytes; i += page) bytes[i] = 1;
     box_reserve.store(reserve, std::memory_order_relaxed);
   }
   previous_terminate = std::set_terminate(on_terminate);

@@ -16,7 +16,7 @@ bool take_slot(FrameSlot& slot, int from) {
   return slot.state.compare_exchange_strong(from, slot_being_written, std::memory_order_acq_rel);
 }
 
-// Step 2 of making a frame: the oldest ready slot, overridden by the last free one.
+// The slot a frame is made in: the oldest ready slot, overridden by the last free one.
 FrameSlot* choose_producer_slot() {
   for (;;) {
     Presentation& p = pr();

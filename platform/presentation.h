@@ -57,11 +57,13 @@ void render_screen_to_frame();
 // What the display callback should show: the newest finished frame.
 struct DisplayChoice {
   const FrameSlot* slot = nullptr;  // null: nothing to show
-  bool draw = false;                // false: the window keeps its picture
+  bool draw = false;                // false: nothing new to draw (an expose still redraws)
   bool frame_changed = false;       // the texture must be uploaded again
 };
-// Steps 1 to 4 of showing a frame; `window_changed` tells that a presentation
-// change is pending or the window was resized.
+// The start of a display pass: the newest frame becomes the one on screen,
+// older ones are freed, and whether there is anything new to draw is
+// decided; `window_changed` tells that a presentation change is pending or
+// the window was resized.
 DisplayChoice choose_frame_to_show(bool window_changed);
 // Ends a display pass begun by choose_frame_to_show (for the re-entrance guard).
 void finish_frame_show();

@@ -49,7 +49,7 @@ bash tools/install-deps.sh test
 
 if $quick; then
   stage "build (unit and whole-game tests)"
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TESTS=ON >/dev/null
   cmake --build build -j"$jobs" --target unit_tests sim_tests
   stage "unit and whole-game tests"
   ctest --test-dir build --output-on-failure -j"$jobs" -R '^(unit|sim)\.'
@@ -57,7 +57,8 @@ if $quick; then
 fi
 
 stage "build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Everything on: tools/play.sh may have left this build with the tests off.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TESTS=ON -DTW_BENCH=ON -DTW_E2E=ON >/dev/null
 cmake --build build -j"$jobs"
 stage "unit, whole-game and end-to-end tests"
 ctest --test-dir build --output-on-failure -j"$jobs"

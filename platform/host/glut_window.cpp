@@ -35,7 +35,7 @@ struct MouseRecord {
 // Main thread only.
 struct WindowSide {
   WindowState state;
-  bool resized = false;  // reshaped since the last frame drawn
+  bool resized = false;  // reshaped since the presentation was last applied
   // The frame whose pixels the texture holds, and its size (the slot may
   // since hold another frame).
   const FrameSlot* texture_slot = nullptr;
@@ -46,7 +46,7 @@ struct WindowSide {
   MouseRecord mouse;
 } window;
 
-// Step 5 of showing a frame: window size and full screen follow the mode.
+// Before a frame is drawn: window size and full screen follow the mode.
 void apply_presentation(int frame_width, int frame_height) {
   Presentation& p = rt().presentation;
   // Only this thread writes the mode; the request comes from the game
@@ -90,7 +90,8 @@ void draw_texture() {
   glutSwapBuffers();
 }
 
-// Steps 6 and 7: the slot is on screen, so no producer touches it meanwhile.
+// Draws the frame on screen and swaps: the slot is on screen, so no producer
+// touches it meanwhile.
 void show_frame(const FrameSlot& slot, bool frame_changed) {
   const std::uint64_t order = slot.order.load(std::memory_order_acquire);
   if (frame_changed || window.texture_slot != &slot || window.texture_order != order) {
