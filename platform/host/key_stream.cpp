@@ -136,10 +136,6 @@ bool waiting_for_keymap(const KeyStream& stream) {
   return !stream.symbols || stream.keymap_changes != stream.keymap_changes_read;
 }
 
-void wait(KeyStream& stream, const WaitingEvent& event) {
-  if (stream.waiting_count < stream.waiting.size()) stream.waiting[stream.waiting_count++] = event;
-}
-
 void handle_key(KeyStream& stream, bool down, unsigned keycode, unsigned state) {
   if (keycode >= stream.code_at_press.size()) return;
   std::int32_t& pressed = stream.code_at_press[keycode];
@@ -189,6 +185,13 @@ void handle(KeyStream& stream, const WaitingEvent& event) {
     case WaitingEvent::Kind::focus_lost: handle_focus_lost(stream); break;
     case WaitingEvent::Kind::keymap: handle_keymap(stream, event.keys_down); break;
   }
+}
+
+// Every event the hook hands on goes through here, so that the events that
+// wait for a keymap keep their order with all the others.
+void handle_or_wait(KeyStream& stream, const WaitingEvent& event) {
+  if (!waiting_for_keymap(stream)) return handle(stream, event);
+  if (stream.waiting_count < stream.waiting.size()) stream.waiting[stream.waiting_count++] = event;
 }
 
 }  // namespace
@@ -255,29 +258,14 @@ std::optional<std::int32_t> key_code_of_keysym(std::uint32_t keysym) {
 }
 
 void stream_key_event(KeyStream& stream, bool down, unsigned keycode, unsigned state) {
-  if (!waiting_for_keymap(stream)) return handle_key(stream, down, keycode, state);
-  WaitingEvent event;
-  event.kind = down ? WaitingEvent::Kind::press : WaitingEvent::Kind::release;
-  event.keycode = keycode;
-  event.state = state;
-  wait(stream, event);
+  using Kind = WaitingEvent::Kind;
+  handle_or_wait(stream, {.kind = down ? Kind::press : Kind::release, .keycode = keycode, .state = state});
 }
 
-void stream_focus_lost(KeyStream& stream) {
-  // In order with the keys that wait: a key pressed before the focus went
-  // must not stay held after it.
-  if (!waiting_for_keymap(stream)) return handle_focus_lost(stream);
-  WaitingEvent event;
-  event.kind = WaitingEvent::Kind::focus_lost;
-  wait(stream, event);
-}
+void stream_focus_lost(KeyStream& stream) { handle_or_wait(stream, {.kind = WaitingEvent::Kind::focus_lost}); }
 
 void stream_keymap(KeyStream& stream, const std::array<std::uint8_t, 32>& keys_down) {
-  if (!waiting_for_keymap(stream)) return handle_keymap(stream, keys_down);
-  WaitingEvent event;
-  event.kind = WaitingEvent::Kind::keymap;
-  event.keys_down = keys_down;
-  wait(stream, event);
+  handle_or_wait(stream, {.kind = WaitingEvent::Kind::keymap, .keys_down = keys_down});
 }
 
 void stream_keymap_changed(KeyStream& stream) { ++stream.keymap_changes; }

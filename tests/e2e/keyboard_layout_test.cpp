@@ -56,9 +56,11 @@ std::string wait_for_snake(XSession& x, const Snake& s, const std::string& name)
   return "wanted the snake with " + snake_text(s) + ", head seen at" + heads_seen(x.screenshot_page()) + "; " + e;
 }
 
-// Starts the game under the layout that is set and plays into level 1,
-// with Shift of `group` at the title and the level's title.
-void start_play(XSession& x, int group) {
+// Sets the layouts with `group` locked, starts the game and plays into
+// level 1, with that group's Shift at the title and the level's title.
+void start_play(XSession& x, const std::string& layouts, int group) {
+  x.set_layout(layouts);
+  x.lock_group(group);
   ASSERT_NE(play_page::start(x), 0u) << "no window; program said:\n" << x.program_output();
   const unsigned shift = keycode_typing(x, XK_Shift_L, group);
   ASSERT_EQ(play_page::reach_play(x, 5, [&] { x.tap_keycode(shift); }), "");
@@ -91,9 +93,7 @@ struct Letter {
 TEST(KeyboardLayout, RuUsLettersSteerInTheEnglishGroupOnly) {
   constexpr int cyrillic = 0, english = 1;
   XSession x;
-  x.set_layout("ru,us");
-  x.lock_group(english);
-  start_play(x, english);
+  start_play(x, "ru,us", english);
   if (HasFatalFailure()) return;
 
   // As on "us": d right, w up, x down, a left, each turning the snake
@@ -131,9 +131,7 @@ TEST(KeyboardLayout, RuUsLettersSteerInTheEnglishGroupOnly) {
 TEST(KeyboardLayout, UsDeGermanYMovesUpAndZNothing) {
   constexpr int us = 0, german = 1;
   XSession x;
-  x.set_layout("us,de");
-  x.lock_group(german);
-  start_play(x, german);
+  start_play(x, "us,de", german);
   if (HasFatalFailure()) return;
   const unsigned y_key = keycode_typing(x, XK_y, german), z_key = keycode_typing(x, XK_z, german);
   ASSERT_EQ(y_key, keycode_typing(x, XK_z, us)) << "the German layout no longer swaps y and z";
