@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/program/thread_cpu.h"
+#include "tests/e2e/screen_text.h"
 #include "tests/support/swap_log.h"
 #include "tests/support/xsession.h"
 
@@ -248,17 +249,24 @@ int main(int argc, char** argv) {
     x.start_program(program, options);
     if (!x.wait_for_window("Untitled", 10)) throw std::runtime_error("no window: " + x.program_output());
     const int pid = x.program_pid();
-    sleep_s(2);  // full screen and the first frames
+    // Each state is measured once the screen shows it.
+    const auto shown = [&](int row, const char* text, int bg) {
+      if (!screen_text::wait_for_row(x, row, text, 15, bg, 10))
+        throw std::runtime_error(std::string("\"") + text + "\" never showed");
+    };
+    shown(1, "TRUMBLEWICK", 0);
+    sleep_s(2);  // the first frames after start-up
 
     const Span title = measure_span(pid, 5, idle);
     x.key("d");  // leaves the title
-    sleep_s(0.5);
+    shown(9, "LEVEL 1", 0);
     x.key("d");  // ends the level title's wait
+    shown(1, "|| SCORE:", 120);
     steer_below_the_field(x);
     sleep_s(0.5);
     const Span play = measure_span(pid, 10, [&](std::uint64_t) { steer_round(x, 10); });
     x.key("Pause");
-    sleep_s(0.5);
+    if (!wait_until_drawing_stops(swap_log, 0.5)) throw std::runtime_error("still drawing after Pause");
     const Span paused = measure_span(pid, 5, idle);
     if (!x.program_running()) throw std::runtime_error("the program ended early: " + x.program_output());
 

@@ -22,12 +22,14 @@
 #include "tests/e2e/play_page.h"
 #include "tests/e2e/screen_text.h"
 #include "tests/support/desktop_session.h"
+#include "tests/support/swap_log.h"
 #include "tests/support/wav_file.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Head = std::pair<int, int>;
+using play_page::Head;
+using play_page::place;
 
 constexpr int screen_width = 1280, screen_height = 800;
 
@@ -49,10 +51,13 @@ std::string describe(const std::optional<WindowGeometry>& g) {
          std::to_string(g->y) + (g->viewable ? "" : ", not viewable");
 }
 
-// Starts the game as on a desktop and waits until the window manager has
-// shown it and given it the keyboard; its window, or 0.
-unsigned long start_game(DesktopSession& desk) {
-  desk.start_program(TW_PROGRAM, desktop_program());
+// Starts the game as on a desktop, with these variables in its environment,
+// and waits until the window manager has shown it and given it the keyboard;
+// its window, or 0.
+unsigned long start_game(DesktopSession& desk, const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  ProgramOptions options = desktop_program();
+  options.environment = environment;
+  desk.start_program(TW_PROGRAM, options);
   const unsigned long window = desk.wait_for_window("Untitled", 20, false);
   if (window == 0 || !XSession::wait_until([&] { return desk.active_window() == window; }, 5)) return 0;
   return window;
@@ -64,17 +69,8 @@ bool becomes_active(DesktopSession& desk, unsigned long window) {
 
 std::optional<Head> head(DesktopSession& desk) { return play_page::head_heading_right(desk.screenshot_page()); }
 
-// Waits until the head has left `from`, then a little longer for any
-// further move to show (frames come at 60 a second); where it is then.
-std::optional<Head> head_after_move(DesktopSession& desk, Head from, double timeout_s = 1.5) {
-  std::optional<Head> now;
-  XSession::wait_until([&] { return (now = head(desk)) && *now != from; }, timeout_s, 0.02);
-  pause_for(0.15);
-  return head(desk);
-}
-
-std::string place(const std::optional<Head>& h) {
-  return h ? "(" + std::to_string(h->first) + ", " + std::to_string(h->second) + ")" : "nowhere";
+std::string wait_for_head(DesktopSession& desk, Head want) {
+  return play_page::wait_for_head([&] { return head(desk); }, want);
 }
 
 // The processes alive now whose environment has this HOME: all that a
@@ -121,9 +117,10 @@ TEST(Desktop, FullScreenUnderTheWindowManager) {
       << "_NET_WM_STATE fullscreen: " << full_screen(desk, window) << "; window " << describe(g);
   // The title, stretched over the whole screen without filtering.
   EXPECT_EQ(play_page::wait_for(desk, play_page::title(), "desktop-title"), "");
-  const auto stack = desk.stacking_order();
-  ASSERT_FALSE(stack.empty());
-  EXPECT_EQ(stack.back(), window) << "the game's window is on top";
+  std::vector<unsigned long> stack;
+  EXPECT_TRUE(XSession::wait_until([&] { return !(stack = desk.stacking_order()).empty() && stack.back() == window; }, 5))
+      << "the game's window is on top; the stack has " << stack.size() << " windows, the top one "
+      << (stack.empty() ? 0 : stack.back());
   desk.wm_close(window);
   EXPECT_EQ(desk.wait_exit(3).value_or(-1), 0) << desk.program_output();
 }
@@ -151,7 +148,8 @@ TEST(Desktop, LevelMusicReachesTheSoundServer) {
   pause_for(0.5);  // a stretch of the level title's silence before the music
   const double key_at = seconds_since(recording);
   desk.key("Shift_L");  // ends the level title: the music starts
-  pause_for(3);
+  // Three seconds of it, by the recording's own count.
+  EXPECT_TRUE(wait_for_capture(wav, key_at + 3, 10)) << "the recording holds " << captured_seconds(wav) << " s";
   desk.stop_recording();
   desk.wm_close(window);
   EXPECT_EQ(desk.wait_exit(3).value_or(-1), 0) << desk.program_output();
@@ -274,12 +272,14 @@ TEST(Desktop, LettersSteerAfterTheKeyboardWasElsewhere) {
          desk.key_down("Control_L");
          activate(desk, game);
          ASSERT_TRUE(becomes_active(desk, game));
-         // Ctrl is down now, so these are Ctrl+N, which steers nothing.
+         // Ctrl is down now, so these are Ctrl+N, which steers nothing:
+         // after them the "j" alone moves the head, one pixel right.
          const auto before = head(desk);
+         ASSERT_TRUE(before) << keep_image(desk.screenshot_page(), "desktop-focus-ctrl-no-head");
          desk.key("n n n");
-         pause_for(0.3);
-         EXPECT_EQ(head(desk), before) << "Ctrl+N steered the snake";
          desk.key_up("Control_L");
+         desk.key("j");
+         EXPECT_EQ(wait_for_head(desk, {before->first + 1, before->second}), "") << "after Ctrl+N";
        }},
   };
   for (const FocusRoad& road : roads) {
@@ -294,11 +294,10 @@ TEST(Desktop, LettersSteerAfterTheKeyboardWasElsewhere) {
     if (HasFatalFailure()) continue;
     const auto before = head(desk);
     ASSERT_TRUE(before) << keep_image(desk.screenshot_page(), "desktop-focus-no-head");
-    desk.key("n n n n n n n n n n");  // "n" moves the snake a pixel down without turning it
-    const auto after = head_after_move(desk, *before);
-    EXPECT_EQ(after, Head(before->first, before->second + 10))
-        << "head from " << place(before) << " to " << place(after) << "; kept as "
-        << keep_image(desk.screenshot_page(), "desktop-focus-steer");
+    // "n" moves the snake a pixel down without turning it, "j" a pixel right.
+    desk.key("n n n n n n n n n n j");
+    EXPECT_EQ(wait_for_head(desk, {before->first + 1, before->second + 10}), "")
+        << "from " << place(before) << "; kept as " << keep_image(desk.screenshot_page(), "desktop-focus-steer");
     desk.wm_close(game);
     EXPECT_EQ(desk.wait_exit(3).value_or(-1), 0) << desk.program_output();
   }
@@ -360,6 +359,8 @@ TEST(Desktop, TheErrorBoxComesAboveTheFullScreenWindowAndIsAnsweredThere) {
     ASSERT_TRUE(XSession::wait_until(
         [&] { return desk.active_window() == window && full_screen(desk, window) && covers_screen(desk.window_geometry(window)); }, 5))
         << "the game's window is full screen and has the keyboard";
+    // Its page shown, the probe takes keys.
+    ASSERT_TRUE(screen_text::wait_for_row(desk, 1, "PROBE key_then_error", fg, bg));
     desk.key("Shift_L");  // the probe's error comes after a key, as in play
     const unsigned long box = desk.wait_for_window("Unhandled Error #5", 10, false);
     ASSERT_NE(box, 0u) << desk.program_output();
@@ -374,21 +375,29 @@ TEST(Desktop, TheErrorBoxComesAboveTheFullScreenWindowAndIsAnsweredThere) {
         },
         5))
         << "the box is stacked above the game's window";
-    const auto g = desk.window_geometry(box);
-    ASSERT_TRUE(g);
+    // Where the window manager has put it by the time it is seen.
+    std::optional<WindowGeometry> g;
     Image shot;
-    const long area = static_cast<long>(g->width) * g->height;
-    EXPECT_TRUE(XSession::wait_until([&] { return count_colour(shot = desk.screenshot(), *g, face) > area / 2; }, 5))
-        << "the box is seen on the screen; kept as " << keep_image(shot, "desktop-error-box");
+    long seen = 0;
+    EXPECT_TRUE(XSession::wait_until(
+        [&] {
+          if (!(g = desk.window_geometry(box))) return false;
+          seen = count_colour(shot = desk.screenshot(), *g, face);
+          return seen > static_cast<long>(g->width) * g->height / 2;
+        },
+        5))
+        << "the box is seen on the screen: " << seen << " pixels of its face in " << describe(g) << "; kept as "
+        << keep_image(shot.empty() ? desk.screenshot() : shot, "desktop-error-box");
     EXPECT_TRUE(screen_text::wait_for_row(desk, 1, "PROBE key_then_error", fg, bg)) << "the page stays behind the box";
 
     desk.key(a.key);  // to whichever window has the keyboard: the box
     if (a.yes) {
       EXPECT_TRUE(screen_text::wait_for_row(desk, 2, "GOING ON", fg, bg)) << "the next statement ran";
       EXPECT_TRUE(screen_text::wait_for_row(desk, 25, "Press any key to continue", fg, bg));
-      EXPECT_TRUE(desk.find_windows("Unhandled Error #5").empty()) << "the box is gone";
+      EXPECT_TRUE(XSession::wait_until([&] { return desk.find_windows("Unhandled Error #5").empty(); }, 5))
+          << "the box is gone";
       EXPECT_TRUE(becomes_active(desk, window)) << "the keyboard is back with the game";
-      EXPECT_TRUE(full_screen(desk, window));
+      EXPECT_TRUE(XSession::wait_until([&] { return full_screen(desk, window); }, 5)) << "still full screen";
       desk.key("k");
     }
     EXPECT_EQ(desk.wait_exit(a.yes ? 2 : 1).value_or(-1), 0) << desk.program_output();
@@ -399,43 +408,35 @@ struct PauseRun {
   const char* name;
   const char* keys;  // sent one straight after the other
   int runs;
-  Head moved;  // how far the head moves in each run
 };
 
 // The key after a pause key only resumes the game, however fast it comes;
 // the one after that steers. "y" would move the head up and "d" and "j"
-// move it right, so which key steered shows.
+// move it right, so which key steered shows: each run moves the head one
+// pixel right, and the "n" sent after the run one down.
 TEST(Desktop, PauseKeysTakeEffectInOrderWithTheKeysAfterThem) {
   const PauseRun cases[] = {
-      {"Pause, d, d", "Pause d d", 20, {1, 0}},
-      {"Pause, y, j", "Pause y j", 5, {1, 0}},
-      {"Ctrl+Num Lock, d, d", "ctrl+Num_Lock d d", 10, {1, 0}},
+      {"Pause, d, d", "Pause d d", 20},
+      {"Pause, y, j", "Pause y j", 5},
+      {"Ctrl+Num Lock, d, d", "ctrl+Num_Lock d d", 10},
   };
   DesktopSession desk;
   const unsigned long window = start_game(desk);
   ASSERT_NE(window, 0u) << desk.program_output();
   ASSERT_EQ(play_page::reach_play(desk), "");
+  std::optional<Head> at = head(desk);
+  ASSERT_TRUE(at) << keep_image(desk.screenshot_page(), "desktop-pause-no-head");
   for (const PauseRun& c : cases) {
     SCOPED_TRACE(c.name);
-    int right = 0;
-    std::string wrong;
-    std::optional<Head> before = head(desk);
-    for (int run = 0; run < c.runs; ++run) {
-      ASSERT_TRUE(before) << keep_image(desk.screenshot_page(), "desktop-pause-no-head");
+    for (int run = 1; run <= c.runs; ++run) {
       desk.key(c.keys, 0);
-      const auto after = head_after_move(desk, *before);
-      if (after == Head(before->first + c.moved.first, before->second + c.moved.second))
-        ++right;
-      else
-        wrong += " " + place(before) + "->" + place(after);
-      // A run that left the game paused must not carry over into the next:
-      // Shift resumes it, and is stored nowhere if it was not paused. A
-      // paused picture may lag behind the snake, so look again then.
-      desk.key("Shift_L");
-      before = after == before ? head_after_move(desk, *before, 0.3) : after;
+      desk.key("n");
+      const Head want{at->first + 1, at->second + 1};
+      // Where the snake is after a run that went otherwise is anyone's guess.
+      ASSERT_EQ(wait_for_head(desk, want), "") << "run " << run << " of " << c.runs << ", from " << place(at);
+      at = want;
     }
-    std::printf("%s: %d of %d runs moved the head as the second key alone would\n", c.name, right, c.runs);
-    EXPECT_EQ(right, c.runs) << "runs that went otherwise:" << wrong;
+    std::printf("%s: all %d runs moved the head as the second key alone would\n", c.name, c.runs);
   }
   desk.wm_close(window);
   EXPECT_EQ(desk.wait_exit(3).value_or(-1), 0) << desk.program_output();
@@ -465,7 +466,8 @@ TEST(Desktop, PausedPictureComesBackAfterMinimiseAndRestore) {
   for (const MinimisedPresentation& p : presentations) {
     SCOPED_TRACE(p.name);
     DesktopSession desk;
-    const unsigned long window = start_game(desk);
+    const std::string log = desk.work_dir() + "/swaps.bin";
+    const unsigned long window = start_game(desk, {{"LD_PRELOAD", TW_SWAP_LOG_LIBRARY}, {"TW_SWAP_LOG", log}});
     ASSERT_NE(window, 0u) << desk.program_output();
     ASSERT_EQ(play_page::reach_play(desk), "");
     for (int i = 0; i < p.alt_enters; ++i) desk.key("alt+Return");
@@ -481,10 +483,18 @@ TEST(Desktop, PausedPictureComesBackAfterMinimiseAndRestore) {
         << "not in play; " << describe(g) << "; " << keep_image(desk.screenshot(), "desktop-minimise-start");
 
     desk.key("Pause");
-    pause_for(0.3);
+    ASSERT_TRUE(wait_until_drawing_stops(log)) << "still drawing after Pause";
     const Image paused = window_picture(desk, *g);
+    // --sync returns before openbox has unmapped the window.
     desk.run_tool({"xdotool", "windowminimize", "--sync", std::to_string(window)});
-    EXPECT_FALSE(desk.window_geometry(window).value_or(WindowGeometry{}).viewable) << "minimised";
+    std::optional<WindowGeometry> minimised;
+    EXPECT_TRUE(XSession::wait_until(
+        [&] {
+          minimised = desk.window_geometry(window);
+          return minimised && !minimised->viewable;
+        },
+        5))
+        << "minimised: " << describe(minimised);
     desk.run_tool({"xdotool", "windowactivate", "--sync", std::to_string(window)});
 
     Image got;
@@ -498,10 +508,8 @@ TEST(Desktop, PausedPictureComesBackAfterMinimiseAndRestore) {
         << describe(diff) << "; restored as " << describe(g) << ", kept as " << keep_image(got, "desktop-restored");
 
     desk.key("d");  // only resumes
-    desk.key("d d");
-    std::optional<Head> now;
-    EXPECT_TRUE(XSession::wait_until([&] { return (now = head_now()) && now->first == start->first + 2; }, 5))
-        << "head at " << place(now) << ", was at " << place(start);
+    desk.key("d d n");
+    EXPECT_EQ(play_page::wait_for_head(head_now, {start->first + 2, start->second + 1}), "");
     desk.wm_close(window);
     EXPECT_EQ(desk.wait_exit(3).value_or(-1), 0) << desk.program_output();
   }

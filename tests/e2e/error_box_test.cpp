@@ -77,15 +77,27 @@ TEST(ErrorBox, ShowsTheErrorAndOnlyYesOrNoAnswers) {
     const auto g = x.window_geometry(box);
     ASSERT_TRUE(g);
 
-    // No window manager here, so the box draws its caption in a strip of its own.
-    const Image shot = x.screenshot();
-    const std::string kept = keep_image(shot, "error-box");
-    EXPECT_GT(count_colour(shot, *g, {0x0a, 0x24, 0x6a}, 0, 16), g->width * 8) << "title strip, see " << kept;
-    EXPECT_GT(count_colour(shot, *g, {0, 0, 0}, 20, g->height), 300) << "text and buttons, see " << kept;
+    // No window manager here, so the box draws its caption in a strip of its own;
+    // it draws once it is shown.
+    Image shot;
+    long strip = 0, text = 0;
+    EXPECT_TRUE(XSession::wait_until(
+        [&] {
+          shot = x.screenshot();
+          strip = count_colour(shot, *g, {0x0a, 0x24, 0x6a}, 0, 16);
+          text = count_colour(shot, *g, {0, 0, 0}, 20, g->height);
+          return strip > g->width * 8 && text > 300;
+        },
+        5))
+        << strip << " pixels of the title strip, " << text << " of text and buttons; see "
+        << keep_image(shot, "error-box");
     EXPECT_TRUE(screen_text::wait_for_row(x, 1, "PROBE error", fg, bg)) << "the page stays behind the box";
 
     // Modal: the box takes the keyboard back from the game window.
     x.focus_window(window);
+    unsigned long focus = 0;
+    ASSERT_TRUE(XSession::wait_until([&] { return (focus = x.focused_window()) == box; }, 5))
+        << "the keyboard is with window " << focus << ", not the box";
     a.give(x, box, *g);
     if (a.outcome == Outcome::nothing) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -99,7 +111,8 @@ TEST(ErrorBox, ShowsTheErrorAndOnlyYesOrNoAnswers) {
     if (a.outcome != Outcome::ends) {
       EXPECT_TRUE(screen_text::wait_for_row(x, 2, "GOING ON", fg, bg)) << "the next statement ran";
       EXPECT_TRUE(screen_text::wait_for_row(x, 25, "Press any key to continue", fg, bg));
-      EXPECT_TRUE(x.find_windows("Unhandled Error #5").empty()) << "the box is gone";
+      EXPECT_TRUE(XSession::wait_until([&] { return x.find_windows("Unhandled Error #5").empty(); }, 5))
+          << "the box is gone";
       x.key("k");
     }
     const auto code = x.wait_exit(a.outcome == Outcome::ends ? 1 : 2);

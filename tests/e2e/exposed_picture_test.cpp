@@ -95,7 +95,7 @@ TEST(ExposedPicture, PausedPictureComesBackWhenTheWindowIsShownAgain) {
           << "not in play " << p.name << "; " << keep_image(x.screenshot(), "exposed-start");
 
       x.key("Pause");
-      pause_for(0.3);
+      ASSERT_TRUE(wait_until_drawing_stops(log)) << "still drawing after Pause";
       const Image paused = x.screenshot();
       const std::size_t at_pause = read_swap_log(log).size();
       pause_for(0.5);
@@ -113,10 +113,8 @@ TEST(ExposedPicture, PausedPictureComesBackWhenTheWindowIsShownAgain) {
       EXPECT_EQ(wait_for_screen(x, paused, "exposed-still-paused", 0), "") << "still paused";
 
       x.key("d");  // only resumes
-      x.key("d d");
-      std::optional<std::pair<int, int>> now;
-      EXPECT_TRUE(XSession::wait_until([&] { return (now = head_now()) && now->first == head->first + 2; }, 5))
-          << "head at " << (now ? now->first : -1) << ", was at " << head->first;
+      x.key("d d n");
+      EXPECT_EQ(play_page::wait_for_head(head_now, {head->first + 2, head->second + 1}), "");
       x.key("ctrl+Pause");
       EXPECT_EQ(x.wait_exit(2).value_or(-1), 0) << x.program_output();
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <thread>
 #include <vector>
 
 #include "platform/sound_decode.h"
@@ -213,13 +213,17 @@ class Field : public ::testing::Test {
 TEST_F(Field, PelletsShowFromTheFirstFramesAndPreyWithinAMinute) {
   start();
   into_play();
-  last = x.screenshot_page();
-  const std::set<Place> pellets = pellets_in(indices_of(last));
-  keep_image(last, "field-pellets");
-  // Five, unless two share a pixel or a prey covers one.
-  EXPECT_GE(pellets.size(), 3u);
-  EXPECT_LE(pellets.size(), 5u);
+  // Five, unless two share a pixel or a prey covers one, all in the field;
+  // a frame may have been taken while the page was still being drawn.
+  std::set<Place> pellets;
+  const auto placed = [&] {
+    pellets = pellets_in(indices_of(last = x.screenshot_page()));
+    return pellets.size() >= 3 && pellets.size() <= 5 &&
+           std::all_of(pellets.begin(), pellets.end(), [](Place p) { return in_field(p.first, p.second); });
+  };
+  EXPECT_TRUE(XSession::wait_until(placed, 1)) << pellets.size() << " pellets";
   for (auto [px, py] : pellets) EXPECT_TRUE(in_field(px, py)) << px << "," << py;
+  keep_image(last, "field-pellets");
 
   const auto play = Clock::now();
   std::set<Place> prey;
@@ -241,6 +245,9 @@ TEST_F(Field, PelletsShowFromTheFirstFramesAndPreyWithinAMinute) {
 // no "gulp.ogg" it can play.
 void Field::steer_onto_a_pellet(GulpFile gulp) {
   const bool gulp_file_present = gulp == GulpFile::the_game_s;
+  const std::vector<float> gulp_sound = gulp_samples();
+  ASSERT_FALSE(gulp_sound.empty());
+  const double gulp_seconds = static_cast<double>(gulp_sound.size()) / output_rate;
   const std::string wav = x.work_dir() + "/play.wav";
   const auto program_start = Clock::now();
   if (gulp_file_present)
@@ -250,9 +257,9 @@ void Field::steer_onto_a_pellet(GulpFile gulp) {
   if (HasFatalFailure()) return;
   into_play();
   if (HasFatalFailure()) return;
-  const PageBytes before = indices_of(x.screenshot_page());
-  const std::set<Place> pellets = pellets_in(before);
-  ASSERT_FALSE(pellets.empty());
+  std::set<Place> pellets;
+  ASSERT_TRUE(XSession::wait_until([&] { return !(pellets = pellets_in(indices_of(x.screenshot_page()))).empty(); }, 1))
+      << "no pellet in play";
   // The pellet nearest the head.
   Place target = *pellets.begin();
   auto distance = [](Place p) { return std::abs(p.first - 107) + std::abs(p.second - 50); };
@@ -277,8 +284,12 @@ void Field::steer_onto_a_pellet(GulpFile gulp) {
       5);
   ASSERT_TRUE(eaten) << "the head at (" << target.first << ", " << target.second << ") after \"" << keys
                      << "\"; row 2 reads \"" << food << "\"; kept as " << keep_image(last, "field-steered");
+  const double eaten_at = seconds_since(program_start);
   keep_image(last, "field-eaten");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the gulp played out
+  // The gulp played out, in the capture: it began before the meal was seen,
+  // and the capture, begun after the program's start, runs behind the clock.
+  EXPECT_TRUE(wait_for_capture(wav, eaten_at + gulp_seconds + 0.1, 10))
+      << "the capture holds " << captured_seconds(wav) << " s, the meal was seen at " << eaten_at << " s";
   // Play goes on after the meal: the snake has moved on.
   EXPECT_TRUE(XSession::wait_until([&] { return static_cast<bool>(compare_images(x.screenshot_page(), last)); }, 2))
       << "the screen stood still after the pellet was eaten";
@@ -292,8 +303,6 @@ void Field::steer_onto_a_pellet(GulpFile gulp) {
   std::string why;
   ASSERT_TRUE(read_wav(wav, audio, why)) << why;
   ASSERT_EQ(audio.rate, 44100);
-  const std::vector<float> gulp = gulp_samples();
-  ASSERT_FALSE(gulp.empty());
   // Measured here: the music alone matches the gulp to about 0.1, a gulp
   // over the music to 0.65 to 0.75.
   constexpr int factor = 8;
@@ -302,7 +311,7 @@ void Field::steer_onto_a_pellet(GulpFile gulp) {
   // start, so capture times run a little behind the test's.
   const double keys_in_capture = keys_at - 1.0;
   const Matches gulps =
-      matches(reduced(audio.channels[0], factor), reduced(gulp, factor), 44100 / factor, threshold, keys_in_capture);
+      matches(reduced(audio.channels[0], factor), reduced(gulp_sound, factor), 44100 / factor, threshold, keys_in_capture);
   std::printf("steered %zu keys to the pellet at (%d, %d) from %.2f s; row 2 reads \"%s\"; gulps heard at",
               keys.size(), target.first, target.second, keys_at, food.c_str());
   for (double t : gulps.times) std::printf(" %.2f s", t);

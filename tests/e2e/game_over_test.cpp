@@ -183,8 +183,12 @@ TEST(GameOver, SnakeLeftToStarveShowsTheGameOverScreenAndAnAnswerEndsTheProgram)
                              text_page({{1, died}, {2, "? no"}, {25, any_key}})),
             "")
       << "kept as " << keep_image(shot, "game-over-end-statement");
-  // The sound, closed and not stopped, plays on to its end before the key.
-  std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, first_seen + 5 - seconds_since(started))));
+  // The sound, closed and not stopped, plays on to its end before the key:
+  // the capture, begun after `started` and behind the clock on a busy
+  // machine, reaches 5 s past the moment the screen was seen.
+  EXPECT_TRUE(wait_for_capture(options.wave_file, first_seen + 5, 60))
+      << "the capture holds " << captured_seconds(options.wave_file) << " s, the screen was seen at " << first_seen
+      << " s";
   x.key("k");
   const auto code = x.wait_exit(5);
   ASSERT_TRUE(code.has_value()) << "still running after the end statement's key";

@@ -180,6 +180,11 @@ TEST(KeyboardLayout, AKeymapSetWhileRunningTypesTheNextKey) {
     if (HasFatalFailure()) return;
     const unsigned us_y = keycode_typing(x, XK_y, 0);
     x.tap_keycode(us_y);
+    // Taken before the keymap changes: a key that waits for a keymap read
+    // then is read by the new keymap, as X11 reads it, and the first key of
+    // the test's keyboard device waits, as the server announces a keyboard
+    // with it.
+    ASSERT_TRUE(screen_text::wait_for_row(x, 2, "? y", prompt_fg, prompt_bg)) << "the y typed under us";
 
     x.set_layout(c.layouts);
     x.lock_group(c.group);

@@ -7,9 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
-#include "tests/e2e/screen_text.h"
+#include "tests/e2e/play_page.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -21,12 +20,7 @@ struct Place {
   std::function<bool(XSession&)> reach;  // false when the place was not reached
 };
 
-bool start_playing(XSession& x) {
-  x.key("k");  // ends the title's wait
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  x.key("k");  // ends the level title's wait
-  return XSession::wait_until([&] { return x.screenshot_page().at(300, 190) == vga_colour(120); }, 15, 0.1);
-}
+bool start_playing(XSession& x) { return play_page::reach_play(x, 10).empty(); }
 
 TEST(LostDisplay, TheProcessEndsAtOnceWithCodeOneAndOneLine) {
   const Place places[] = {

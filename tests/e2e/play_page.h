@@ -156,6 +156,25 @@ inline std::optional<std::pair<int, int>> head_heading_right(const Image& page) 
   return std::nullopt;
 }
 
+using Head = std::pair<int, int>;
+
+inline std::string place(const std::optional<Head>& h) {
+  return h ? "(" + std::to_string(h->first) + ", " + std::to_string(h->second) + ")" : "nowhere";
+}
+
+// Waits until `look` finds the head at `want`; empty then, else where it
+// was last seen. A place that the head only passes on its way elsewhere
+// would pass such a wait too, so the last key a test sends moves the head
+// across the moves it checks (an "n", one pixel down, after moves to the
+// right): the place it waits for is then reached only once every key
+// before that one was read, and it stays.
+inline std::string wait_for_head(const std::function<std::optional<Head>()>& look, Head want,
+                                 double timeout_s = 5) {
+  std::optional<Head> seen;
+  if (XSession::wait_until([&] { return (seen = look()) == want; }, timeout_s, 0.02)) return {};
+  return "head at " + place(seen) + ", wanted at " + place(want);
+}
+
 // How a sampled screen differs from play with this snake, at the health and
 // water that its status line shows, with the pools as they look nearest.
 inline ImageDiff compare_play(const Image& page, const Snake& s) {

@@ -12,29 +12,25 @@
 
 #include "tests/e2e/play_page.h"
 #include "tests/e2e/screen_text.h"
+#include "tests/support/swap_log.h"
 #include "tests/support/xsession.h"
 
 namespace {
 
-constexpr int field_colour = 120;
+using play_page::Head;
 
 void pause_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-bool playing(XSession& x) {
-  return XSession::wait_until(
-      [&] {
-        const Image page = x.screenshot_page();
-        return page.at(300, 190) == vga_colour(field_colour) && page.at(5, 120) == vga_colour(field_colour);
-      },
-      15, 0.1);
-}
-
 // From the title through the level title into the frame loop.
-bool start_playing(XSession& x) {
-  x.key("k");  // ends the title's wait
-  pause_for(0.5);
-  x.key("k");  // ends the level title's wait
-  return playing(x);
+bool start_playing(XSession& x) { return play_page::reach_play(x, 10).empty(); }
+
+// The program's buffer swaps are logged here (swap_log.h).
+std::string swap_log_of(const XSession& x) { return x.work_dir() + "/swaps.bin"; }
+
+ProgramOptions logging_swaps(const XSession& x) {
+  ProgramOptions options;
+  options.environment = {{"LD_PRELOAD", TW_SWAP_LOG_LIBRARY}, {"TW_SWAP_LOG", swap_log_of(x)}};
+  return options;
 }
 
 struct Place {
@@ -42,6 +38,7 @@ struct Place {
   const char* program;
   const char* probe;                      // for the probe build
   std::function<bool(XSession&)> reach;   // false when the place was not reached
+  bool logs_swaps = false;                // started with its swaps logged
 };
 
 struct Road {
@@ -57,11 +54,13 @@ TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
        [](XSession& x) {
          if (!start_playing(x)) return false;
          x.key("Pause");
-         pause_for(0.3);
-         return true;
-       }},
+         return wait_until_drawing_stops(swap_log_of(x));
+       },
+       true},
       {"during a line input", TW_ERROR_PROBE, "prompt",
        [](XSession& x) {
+         // Keys typed before its prompt shows may come before the window takes them.
+         if (!screen_text::wait_for_row(x, 2, "? ", 15, 1)) return false;
          x.type("ab");
          return screen_text::wait_for_row(x, 2, "? ab", 15, 1);
        }},
@@ -73,7 +72,7 @@ TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
     for (const Road& road : roads) {
       SCOPED_TRACE(std::string(road.name) + " " + place.name);
       XSession x;
-      ProgramOptions options;
+      ProgramOptions options = place.logs_swaps ? logging_swaps(x) : ProgramOptions{};
       if (*place.probe) options.environment = {{"TW_PROBE", place.probe}};
       x.start_program(place.program, options);
       const unsigned long window = x.wait_for_window("Untitled", 20);
@@ -97,21 +96,22 @@ TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
   }
 }
 
-// Where the head of a snake heading right on row `y` is.
-std::optional<int> head_x_heading_right(const Image& page, int y) {
-  const auto head = play_page::head_heading_right(page);
-  if (!head || head->second != y) return std::nullopt;
-  return head->first;
+std::optional<Head> head_now(XSession& x) { return play_page::head_heading_right(x.screenshot_page()); }
+
+// Starts the program, its swaps logged, and plays: where the head of the
+// snake is as it starts, or nothing (with a screenshot kept).
+std::optional<Head> play_from_the_start(XSession& x, const std::string& name) {
+  x.start_program(TW_PROGRAM, logging_swaps(x));
+  std::optional<Head> head;
+  if (x.wait_for_window("Untitled", 20) != 0 && start_playing(x)) head = head_now(x);
+  if (!head) ADD_FAILURE() << "no snake heading right: " << keep_image(x.screenshot_page(), name);
+  return head;
 }
 
-// Starts the program and plays: where the head of the snake is as it
-// starts heading right on row 50, or nothing (with a screenshot kept).
-std::optional<int> play_from_the_start(XSession& x, const std::string& name) {
-  x.start_program(TW_PROGRAM);
-  std::optional<int> head;
-  if (x.wait_for_window("Untitled", 20) != 0 && start_playing(x)) head = head_x_heading_right(x.screenshot_page(), 50);
-  if (!head) ADD_FAILURE() << "no snake heading right on row 50: " << keep_image(x.screenshot_page(), name);
-  return head;
+// Each "n" sent after the keys that a test checks moves the head one pixel
+// down (play_page::wait_for_head).
+std::string wait_for_head(XSession& x, Head want) {
+  return play_page::wait_for_head([&] { return head_now(x); }, want);
 }
 
 TEST(Pause, FreezesThePictureAndTheNextKeyOnlyResumes) {
@@ -120,7 +120,7 @@ TEST(Pause, FreezesThePictureAndTheNextKeyOnlyResumes) {
   ASSERT_TRUE(head);
 
   x.key("Pause");
-  pause_for(0.3);
+  ASSERT_TRUE(wait_until_drawing_stops(swap_log_of(x))) << "still drawing after Pause";
   const Image paused = x.screenshot_page();
   pause_for(1.0);
   const ImageDiff frozen = compare_images(x.screenshot_page(), paused);
@@ -128,24 +128,10 @@ TEST(Pause, FreezesThePictureAndTheNextKeyOnlyResumes) {
 
   // The first "d" resumes and moves nothing; the two after it move the snake.
   x.key("d");
-  x.key("d d");
-  std::optional<int> now;
-  EXPECT_TRUE(XSession::wait_until([&] { return (now = head_x_heading_right(x.screenshot_page(), 50)) == *head + 2; }, 5))
-      << "head at " << now.value_or(-1) << ", started at " << *head;
-  pause_for(0.5);
-  EXPECT_EQ(head_x_heading_right(x.screenshot_page(), 50), *head + 2);
+  x.key("d d n");
+  EXPECT_EQ(wait_for_head(x, {head->first + 2, head->second + 1}), "");
   x.key("ctrl+Pause");
   EXPECT_EQ(x.wait_exit(2).value_or(-1), 0);
-}
-
-// The head's place once it has stayed for a few frames: a paused game, or
-// one still reading its keys, must not pass for one that has moved.
-std::optional<int> settled_head(XSession& x, int want, double timeout_s = 5) {
-  std::optional<int> now;
-  XSession::wait_until([&] { return (now = head_x_heading_right(x.screenshot_page(), 50)) == want; }, timeout_s, 0.02);
-  if (now != want) return now;
-  pause_for(0.1);
-  return head_x_heading_right(x.screenshot_page(), 50);
 }
 
 // Pause and two "d" sent in one burst, as fast as keys come: the pause
@@ -154,15 +140,12 @@ TEST(Pause, KeysStraightAfterPauseOnlyResumeInTwentyRoundsOutOfTwenty) {
   XSession x;
   const auto start = play_from_the_start(x, "pause-rounds");
   ASSERT_TRUE(start);
-  int moved_one = 0;
   for (int round = 1; round <= 20; ++round) {
     x.key("Pause d d", 0);
-    const auto head = settled_head(x, *start + round);
-    EXPECT_EQ(head.value_or(-1), *start + round) << "round " << round;
-    if (head != *start + round) break;  // the rounds after would only repeat it
-    ++moved_one;
+    x.key("n");
+    // The rounds after one that went otherwise would only repeat it.
+    ASSERT_EQ(wait_for_head(x, {start->first + round, start->second + round}), "") << "round " << round;
   }
-  EXPECT_EQ(moved_one, 20);
   x.key("ctrl+Pause");
   EXPECT_EQ(x.wait_exit(2).value_or(-1), 0);
 }
@@ -176,11 +159,10 @@ TEST(Pause, CtrlNumLockPressedAndReleasedWithinTenMsPauses) {
     SCOPED_TRACE(round);
     // One burst: both keys down and up again well within 10 ms.
     x.key("ctrl+Num_Lock", 0);
-    pause_for(0.2);
+    ASSERT_TRUE(wait_until_drawing_stops(swap_log_of(x))) << "still drawing after Ctrl+Num Lock";
     x.key("d");  // only resumes
-    x.key("d");
-    const int want = *start + round;
-    EXPECT_EQ(settled_head(x, want).value_or(-1), want);
+    x.key("d n");
+    EXPECT_EQ(wait_for_head(x, {start->first + round, start->second + round}), "");
   }
   x.key("ctrl+Pause");
   EXPECT_EQ(x.wait_exit(2).value_or(-1), 0);

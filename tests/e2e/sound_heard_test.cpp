@@ -50,10 +50,13 @@ TEST(SoundHeard, LevelMusicBeginsWhenTheLevelTitleEnds) {
   ASSERT_TRUE(wait_for_page(x, title, 20)) << "no title";
   x.key("q");
   ASSERT_TRUE(wait_for_page(x, text_page({{9, "LEVEL 1"}}), 5)) << "no level title";
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // two seconds of the level title's silence
   const double title_key = seconds_since(started);
   x.key("q");  // ends the level title: the music starts now
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // Three seconds of it, by the capture's own count: the capture began after
+  // `started` and runs behind the clock on a busy machine.
+  EXPECT_TRUE(wait_for_capture(options.wave_file, title_key + 3, 10))
+      << "the capture holds " << captured_seconds(options.wave_file) << " s";
   x.close_window(window);
   const auto code = x.wait_exit(10);
   const double ended = seconds_since(started);

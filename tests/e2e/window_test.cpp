@@ -23,6 +23,9 @@ TEST(Window, ClosingEndsTheProgramWithExitCodeZero) {
     XSession x;
     const unsigned long window = play_page::start(x);
     ASSERT_NE(window, 0u) << x.program_output();
+    // Once its title shows, the window takes keys; the window is shown a
+    // little before that.
+    ASSERT_EQ(play_page::wait_for(x, play_page::title(), "closing-title", 10), "");
     if (*road.keys) x.key(road.keys);
     else x.close_window(window);
     const auto code = x.wait_exit(3);

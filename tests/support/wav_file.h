@@ -18,6 +18,15 @@ struct WavAudio {
 // with the reason in `why`, when it is not such a file.
 bool read_wav(const std::string& path, WavAudio& out, std::string& why);
 
+// How many seconds of sound a WAV file holds so far, also while it is being
+// written; 0 while it has no header yet.
+double captured_seconds(const std::string& path);
+// Waits until a WAV file being written holds `seconds` of sound. A capture
+// runs behind the clock on a busy machine, so a test that needs a sound in
+// it waits for the capture to reach past it rather than for the time to
+// pass. False if it held less after `timeout_s`.
+bool wait_for_capture(const std::string& path, double seconds, double timeout_s);
+
 // A stretch of time, in seconds from the start of the capture.
 struct Span {
   double start, end;

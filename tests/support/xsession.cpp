@@ -466,6 +466,13 @@ void XSession::focus_window(unsigned long window) {
   XSetErrorHandler(previous);
 }
 
+unsigned long XSession::focused_window() {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy(x_), &focus, &revert);
+  return focus == PointerRoot ? 0 : focus;
+}
+
 void XSession::close_window(unsigned long window) {
   Display* d = dpy(x_);
   XEvent ev{};

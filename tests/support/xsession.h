@@ -144,6 +144,8 @@ class XSession {
   std::vector<unsigned long> find_windows(const std::string& name);
   std::optional<WindowGeometry> window_geometry(unsigned long window);
   void focus_window(unsigned long window);
+  // The window that has the keyboard focus now (XGetInputFocus); 0 for none.
+  unsigned long focused_window();
   // Sends WM_DELETE_WINDOW, the message a window manager sends for the close box.
   void close_window(unsigned long window);
 
