@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "bench/program/thread_cpu.h"
-#include "tests/e2e/screen_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/swap_log.h"
 #include "tests/support/xsession.h"
 
@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
     sleep_s(0.5);
     const Span play = measure_span(pid, 10, [&](std::uint64_t) { steer_round(x, 10); });
     x.key("Pause");
-    if (!wait_until_drawing_stops(swap_log, 0.5)) throw std::runtime_error("still drawing after Pause");
+    if (const std::string e = wait_until_drawing_stops(swap_log); !e.empty()) throw std::runtime_error("after Pause: " + e);
     const Span paused = measure_span(pid, 5, idle);
     if (!x.program_running()) throw std::runtime_error("the program ended early: " + x.program_output());
 

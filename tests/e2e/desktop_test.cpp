@@ -20,8 +20,8 @@
 
 #include "platform/sound_decode.h"
 #include "tests/e2e/play_page.h"
-#include "tests/e2e/screen_text.h"
 #include "tests/support/desktop_session.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/swap_log.h"
 #include "tests/support/wav_file.h"
 
@@ -30,6 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using play_page::Head;
 using play_page::place;
+using play_page::wait_for_head;
 
 constexpr int screen_width = 1280, screen_height = 800;
 
@@ -39,6 +40,12 @@ void pause_for(double seconds) { std::this_thread::sleep_for(std::chrono::durati
 bool full_screen(DesktopSession& desk, unsigned long window) {
   const auto states = desk.window_states(window);
   return std::find(states.begin(), states.end(), "_NET_WM_STATE_FULLSCREEN") != states.end();
+}
+
+std::string states_of(DesktopSession& desk, unsigned long window) {
+  std::string all;
+  for (const auto& s : desk.window_states(window)) all += " " + s;
+  return all.empty() ? " none" : all;
 }
 
 bool covers_screen(const std::optional<WindowGeometry>& g) {
@@ -51,12 +58,9 @@ std::string describe(const std::optional<WindowGeometry>& g) {
          std::to_string(g->y) + (g->viewable ? "" : ", not viewable");
 }
 
-// Starts the game as on a desktop, with these variables in its environment,
-// and waits until the window manager has shown it and given it the keyboard;
-// its window, or 0.
-unsigned long start_game(DesktopSession& desk, const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-  ProgramOptions options = desktop_program();
-  options.environment = environment;
+// Starts the game as on a desktop and waits until the window manager has
+// shown it and given it the keyboard; its window, or 0.
+unsigned long start_game(DesktopSession& desk, const ProgramOptions& options = desktop_program()) {
   desk.start_program(TW_PROGRAM, options);
   const unsigned long window = desk.wait_for_window("Untitled", 20, false);
   if (window == 0 || !XSession::wait_until([&] { return desk.active_window() == window; }, 5)) return 0;
@@ -69,9 +73,6 @@ bool becomes_active(DesktopSession& desk, unsigned long window) {
 
 std::optional<Head> head(DesktopSession& desk) { return play_page::head_heading_right(desk.screenshot_page()); }
 
-std::string wait_for_head(DesktopSession& desk, Head want) {
-  return play_page::wait_for_head([&] { return head(desk); }, want);
-}
 
 // The processes alive now whose environment has this HOME: all that a
 // desktop session starts after its X server.
@@ -149,7 +150,8 @@ TEST(Desktop, LevelMusicReachesTheSoundServer) {
   const double key_at = seconds_since(recording);
   desk.key("Shift_L");  // ends the level title: the music starts
   // Three seconds of it, by the recording's own count.
-  EXPECT_TRUE(wait_for_capture(wav, key_at + 3, 10)) << "the recording holds " << captured_seconds(wav) << " s";
+  EXPECT_TRUE(wait_for_capture(wav, key_at + 3, 10))
+      << "the recording holds " << captured_seconds(wav) << " s, wanted " << key_at + 3 << " s";
   desk.stop_recording();
   desk.wm_close(window);
   EXPECT_EQ(desk.wait_exit(3).value_or(-1), 0) << desk.program_output();
@@ -279,7 +281,7 @@ TEST(Desktop, LettersSteerAfterTheKeyboardWasElsewhere) {
          desk.key("n n n");
          desk.key_up("Control_L");
          desk.key("j");
-         EXPECT_EQ(wait_for_head(desk, {before->first + 1, before->second}), "") << "after Ctrl+N";
+         EXPECT_EQ(wait_for_head(desk, Head{before->first + 1, before->second}), "") << "after Ctrl+N";
        }},
   };
   for (const FocusRoad& road : roads) {
@@ -296,7 +298,7 @@ TEST(Desktop, LettersSteerAfterTheKeyboardWasElsewhere) {
     ASSERT_TRUE(before) << keep_image(desk.screenshot_page(), "desktop-focus-no-head");
     // "n" moves the snake a pixel down without turning it, "j" a pixel right.
     desk.key("n n n n n n n n n n j");
-    EXPECT_EQ(wait_for_head(desk, {before->first + 1, before->second + 10}), "")
+    EXPECT_EQ(wait_for_head(desk, Head{before->first + 1, before->second + 10}), "")
         << "from " << place(before) << "; kept as " << keep_image(desk.screenshot_page(), "desktop-focus-steer");
     desk.wm_close(game);
     EXPECT_EQ(desk.wait_exit(3).value_or(-1), 0) << desk.program_output();
@@ -360,7 +362,8 @@ TEST(Desktop, TheErrorBoxComesAboveTheFullScreenWindowAndIsAnsweredThere) {
         [&] { return desk.active_window() == window && full_screen(desk, window) && covers_screen(desk.window_geometry(window)); }, 5))
         << "the game's window is full screen and has the keyboard";
     // Its page shown, the probe takes keys.
-    ASSERT_TRUE(screen_text::wait_for_row(desk, 1, "PROBE key_then_error", fg, bg));
+    ASSERT_TRUE(screen_text::wait_for_row(desk, 1, "PROBE key_then_error", fg, bg))
+        << "row 1 reads \"" << screen_text::row(desk.screenshot_page(), 1, fg, bg) << "\"";
     desk.key("Shift_L");  // the probe's error comes after a key, as in play
     const unsigned long box = desk.wait_for_window("Unhandled Error #5", 10, false);
     ASSERT_NE(box, 0u) << desk.program_output();
@@ -394,10 +397,12 @@ TEST(Desktop, TheErrorBoxComesAboveTheFullScreenWindowAndIsAnsweredThere) {
     if (a.yes) {
       EXPECT_TRUE(screen_text::wait_for_row(desk, 2, "GOING ON", fg, bg)) << "the next statement ran";
       EXPECT_TRUE(screen_text::wait_for_row(desk, 25, "Press any key to continue", fg, bg));
-      EXPECT_TRUE(XSession::wait_until([&] { return desk.find_windows("Unhandled Error #5").empty(); }, 5))
-          << "the box is gone";
+      std::size_t boxes = 0;
+      EXPECT_TRUE(XSession::wait_until([&] { return (boxes = desk.find_windows("Unhandled Error #5").size()) == 0; }, 5))
+          << "the box is gone: " << boxes << " windows of that name";
       EXPECT_TRUE(becomes_active(desk, window)) << "the keyboard is back with the game";
-      EXPECT_TRUE(XSession::wait_until([&] { return full_screen(desk, window); }, 5)) << "still full screen";
+      EXPECT_TRUE(XSession::wait_until([&] { return full_screen(desk, window); }, 5))
+          << "still full screen; its states:" << states_of(desk, window);
       desk.key("k");
     }
     EXPECT_EQ(desk.wait_exit(a.yes ? 2 : 1).value_or(-1), 0) << desk.program_output();
@@ -466,8 +471,9 @@ TEST(Desktop, PausedPictureComesBackAfterMinimiseAndRestore) {
   for (const MinimisedPresentation& p : presentations) {
     SCOPED_TRACE(p.name);
     DesktopSession desk;
-    const std::string log = desk.work_dir() + "/swaps.bin";
-    const unsigned long window = start_game(desk, {{"LD_PRELOAD", TW_SWAP_LOG_LIBRARY}, {"TW_SWAP_LOG", log}});
+    ProgramOptions options = desktop_program();
+    options.environment = play_page::logging_swaps(desk);
+    const unsigned long window = start_game(desk, options);
     ASSERT_NE(window, 0u) << desk.program_output();
     ASSERT_EQ(play_page::reach_play(desk), "");
     for (int i = 0; i < p.alt_enters; ++i) desk.key("alt+Return");
@@ -483,7 +489,7 @@ TEST(Desktop, PausedPictureComesBackAfterMinimiseAndRestore) {
         << "not in play; " << describe(g) << "; " << keep_image(desk.screenshot(), "desktop-minimise-start");
 
     desk.key("Pause");
-    ASSERT_TRUE(wait_until_drawing_stops(log)) << "still drawing after Pause";
+    ASSERT_EQ(wait_until_drawing_stops(play_page::swap_log_of(desk)), "") << "after Pause";
     const Image paused = window_picture(desk, *g);
     // --sync returns before openbox has unmapped the window.
     desk.run_tool({"xdotool", "windowminimize", "--sync", std::to_string(window)});
@@ -499,7 +505,7 @@ TEST(Desktop, PausedPictureComesBackAfterMinimiseAndRestore) {
 
     Image got;
     ImageDiff diff;
-    EXPECT_TRUE(XSession::wait_until(
+    ASSERT_TRUE(XSession::wait_until(
         [&] {
           g = desk.window_geometry(window);
           return g && g->viewable && !(diff = compare_images(got = window_picture(desk, *g), paused));
@@ -509,7 +515,7 @@ TEST(Desktop, PausedPictureComesBackAfterMinimiseAndRestore) {
 
     desk.key("d");  // only resumes
     desk.key("d d n");
-    EXPECT_EQ(play_page::wait_for_head(head_now, {start->first + 2, start->second + 1}), "");
+    EXPECT_EQ(wait_for_head(head_now, {start->first + 2, start->second + 1}), "");
     desk.wm_close(window);
     EXPECT_EQ(desk.wait_exit(3).value_or(-1), 0) << desk.program_output();
   }

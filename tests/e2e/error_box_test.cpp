@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e/screen_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -111,8 +111,9 @@ TEST(ErrorBox, ShowsTheErrorAndOnlyYesOrNoAnswers) {
     if (a.outcome != Outcome::ends) {
       EXPECT_TRUE(screen_text::wait_for_row(x, 2, "GOING ON", fg, bg)) << "the next statement ran";
       EXPECT_TRUE(screen_text::wait_for_row(x, 25, "Press any key to continue", fg, bg));
-      EXPECT_TRUE(XSession::wait_until([&] { return x.find_windows("Unhandled Error #5").empty(); }, 5))
-          << "the box is gone";
+      std::size_t boxes = 0;
+      EXPECT_TRUE(XSession::wait_until([&] { return (boxes = x.find_windows("Unhandled Error #5").size()) == 0; }, 5))
+          << "the box is gone: " << boxes << " windows of that name";
       x.key("k");
     }
     const auto code = x.wait_exit(a.outcome == Outcome::ends ? 1 : 2);

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "tests/e2e/play_page.h"
-#include "tests/e2e/screen_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/swap_log.h"
 #include "tests/support/xsession.h"
 
@@ -77,15 +77,15 @@ TEST(ExposedPicture, PausedPictureComesBackWhenTheWindowIsShownAgain) {
     for (const Hiding& h : hidings) {
       SCOPED_TRACE(std::string(p.name) + ", " + h.name);
       XSession x;
-      const std::string log = x.work_dir() + "/swaps.bin";
+      const std::string log = play_page::swap_log_of(x);
       ProgramOptions options;
-      options.environment = {{"LD_PRELOAD", TW_SWAP_LOG_LIBRARY}, {"TW_SWAP_LOG", log}};
+      options.environment = play_page::logging_swaps(x);
       const unsigned long window = play_page::start(x, options);
       ASSERT_NE(window, 0u) << x.program_output();
       ASSERT_EQ(play_page::reach_play(x), "");
       for (int i = 0; i < p.alt_enters; ++i) x.key("alt+Return");
       const auto head_now = [&] { return play_page::head_heading_right(downsample(x.screenshot(), p.window)); };
-      std::optional<std::pair<int, int>> head;
+      std::optional<play_page::Head> head;
       ASSERT_TRUE(XSession::wait_until(
           [&] {
             const auto g = x.window_geometry(window);
@@ -95,7 +95,7 @@ TEST(ExposedPicture, PausedPictureComesBackWhenTheWindowIsShownAgain) {
           << "not in play " << p.name << "; " << keep_image(x.screenshot(), "exposed-start");
 
       x.key("Pause");
-      ASSERT_TRUE(wait_until_drawing_stops(log)) << "still drawing after Pause";
+      ASSERT_EQ(wait_until_drawing_stops(log), "") << "after Pause";
       const Image paused = x.screenshot();
       const std::size_t at_pause = read_swap_log(log).size();
       pause_for(0.5);

@@ -19,8 +19,8 @@
 
 #include "platform/sound_decode.h"
 #include "tests/e2e/play_page.h"
-#include "tests/e2e/screen_text.h"
 #include "tests/support/page_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/wav_file.h"
 #include "tests/support/xsession.h"
 

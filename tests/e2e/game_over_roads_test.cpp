@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/e2e/screen_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/xsession.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "platform/runtime.h"
 #include "platform/sound.h"
-#include "tests/e2e/screen_text.h"
 #include "tests/support/page_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/wav_file.h"
 #include "tests/support/xsession.h"
@@ -186,7 +186,7 @@ TEST(GameOver, SnakeLeftToStarveShowsTheGameOverScreenAndAnAnswerEndsTheProgram)
   // The sound, closed and not stopped, plays on to its end before the key:
   // the capture, begun after `started` and behind the clock on a busy
   // machine, reaches 5 s past the moment the screen was seen.
-  EXPECT_TRUE(wait_for_capture(options.wave_file, first_seen + 5, 60))
+  EXPECT_TRUE(wait_for_capture(options.wave_file, first_seen + 5, 20))
       << "the capture holds " << captured_seconds(options.wave_file) << " s, the screen was seen at " << first_seen
       << " s";
   x.key("k");

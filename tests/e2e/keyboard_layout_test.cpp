@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/e2e/play_page.h"
-#include "tests/e2e/screen_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -180,11 +180,12 @@ TEST(KeyboardLayout, AKeymapSetWhileRunningTypesTheNextKey) {
     if (HasFatalFailure()) return;
     const unsigned us_y = keycode_typing(x, XK_y, 0);
     x.tap_keycode(us_y);
-    // Taken before the keymap changes: a key that waits for a keymap read
-    // then is read by the new keymap, as X11 reads it, and the first key of
-    // the test's keyboard device waits, as the server announces a keyboard
-    // with it.
-    ASSERT_TRUE(screen_text::wait_for_row(x, 2, "? y", prompt_fg, prompt_bg)) << "the y typed under us";
+    // The first key from the test's keyboard device comes with the server's
+    // notice of a new keyboard, and so waits for a keymap read; a keymap
+    // changed before that read would type it. Its echo is waited for first.
+    ASSERT_TRUE(screen_text::wait_for_row(x, 2, "? y", prompt_fg, prompt_bg))
+        << "the y typed under us; row 2 reads \"" << screen_text::row(x.screenshot_page(), 2, prompt_fg, prompt_bg)
+        << "\"";
 
     x.set_layout(c.layouts);
     x.lock_group(c.group);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/page_text.h"
 #include "tests/support/xsession.h"
@@ -167,12 +168,17 @@ inline std::string place(const std::optional<Head>& h) {
 // would pass such a wait too, so the last key a test sends moves the head
 // across the moves it checks (an "n", one pixel down, after moves to the
 // right): the place it waits for is then reached only once every key
-// before that one was read, and it stays.
+// before that one was read.
 inline std::string wait_for_head(const std::function<std::optional<Head>()>& look, Head want,
                                  double timeout_s = 5) {
   std::optional<Head> seen;
   if (XSession::wait_until([&] { return (seen = look()) == want; }, timeout_s, 0.02)) return {};
   return "head at " + place(seen) + ", wanted at " + place(want);
+}
+
+// The same, for the snake on the whole screen.
+inline std::string wait_for_head(XSession& x, Head want, double timeout_s = 5) {
+  return wait_for_head([&] { return head_heading_right(x.screenshot_page()); }, want, timeout_s);
 }
 
 // How a sampled screen differs from play with this snake, at the health and
@@ -200,6 +206,13 @@ inline ImageDiff compare_play(const Image& page, const Snake& s) {
 
 inline std::string wait_for_play(XSession& x, const Snake& s, const std::string& name, double timeout_s = 5) {
   return wait_until_shown(x, [&](const Image& got) { return compare_play(got, s); }, name, timeout_s);
+}
+
+// Where the program's buffer swaps and texture uploads are logged
+// (swap_log.h), and the environment that has it log them there.
+inline std::string swap_log_of(const XSession& x) { return x.work_dir() + "/swaps.bin"; }
+inline std::vector<std::pair<std::string, std::string>> logging_swaps(const XSession& x) {
+  return {{"LD_PRELOAD", TW_SWAP_LOG_LIBRARY}, {"TW_SWAP_LOG", swap_log_of(x)}};
 }
 
 // Starts the program and waits for its window; returns the window id (0 if

@@ -11,27 +11,20 @@
 #include <thread>
 
 #include "tests/e2e/play_page.h"
-#include "tests/e2e/screen_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/swap_log.h"
 #include "tests/support/xsession.h"
 
 namespace {
 
 using play_page::Head;
+using play_page::swap_log_of;
+using play_page::wait_for_head;
 
 void pause_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // From the title through the level title into the frame loop.
 bool start_playing(XSession& x) { return play_page::reach_play(x, 10).empty(); }
-
-// The program's buffer swaps are logged here (swap_log.h).
-std::string swap_log_of(const XSession& x) { return x.work_dir() + "/swaps.bin"; }
-
-ProgramOptions logging_swaps(const XSession& x) {
-  ProgramOptions options;
-  options.environment = {{"LD_PRELOAD", TW_SWAP_LOG_LIBRARY}, {"TW_SWAP_LOG", swap_log_of(x)}};
-  return options;
-}
 
 struct Place {
   const char* name;
@@ -54,7 +47,7 @@ TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
        [](XSession& x) {
          if (!start_playing(x)) return false;
          x.key("Pause");
-         return wait_until_drawing_stops(swap_log_of(x));
+         return wait_until_drawing_stops(swap_log_of(x)).empty();
        },
        true},
       {"during a line input", TW_ERROR_PROBE, "prompt",
@@ -72,8 +65,9 @@ TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
     for (const Road& road : roads) {
       SCOPED_TRACE(std::string(road.name) + " " + place.name);
       XSession x;
-      ProgramOptions options = place.logs_swaps ? logging_swaps(x) : ProgramOptions{};
-      if (*place.probe) options.environment = {{"TW_PROBE", place.probe}};
+      ProgramOptions options;
+      if (place.logs_swaps) options.environment = play_page::logging_swaps(x);
+      if (*place.probe) options.environment.emplace_back("TW_PROBE", place.probe);
       x.start_program(place.program, options);
       const unsigned long window = x.wait_for_window("Untitled", 20);
       if (window == 0 || !place.reach(x) || !x.program_running()) {
@@ -96,22 +90,16 @@ TEST(ProgramEnd, EveryRoadOutEndsWithCodeZeroWithinASecond) {
   }
 }
 
-std::optional<Head> head_now(XSession& x) { return play_page::head_heading_right(x.screenshot_page()); }
-
 // Starts the program, its swaps logged, and plays: where the head of the
 // snake is as it starts, or nothing (with a screenshot kept).
 std::optional<Head> play_from_the_start(XSession& x, const std::string& name) {
-  x.start_program(TW_PROGRAM, logging_swaps(x));
+  ProgramOptions options;
+  options.environment = play_page::logging_swaps(x);
+  x.start_program(TW_PROGRAM, options);
   std::optional<Head> head;
-  if (x.wait_for_window("Untitled", 20) != 0 && start_playing(x)) head = head_now(x);
+  if (x.wait_for_window("Untitled", 20) != 0 && start_playing(x)) head = play_page::head_heading_right(x.screenshot_page());
   if (!head) ADD_FAILURE() << "no snake heading right: " << keep_image(x.screenshot_page(), name);
   return head;
-}
-
-// Each "n" sent after the keys that a test checks moves the head one pixel
-// down (play_page::wait_for_head).
-std::string wait_for_head(XSession& x, Head want) {
-  return play_page::wait_for_head([&] { return head_now(x); }, want);
 }
 
 TEST(Pause, FreezesThePictureAndTheNextKeyOnlyResumes) {
@@ -120,16 +108,20 @@ TEST(Pause, FreezesThePictureAndTheNextKeyOnlyResumes) {
   ASSERT_TRUE(head);
 
   x.key("Pause");
-  ASSERT_TRUE(wait_until_drawing_stops(swap_log_of(x))) << "still drawing after Pause";
+  ASSERT_EQ(wait_until_drawing_stops(swap_log_of(x)), "") << "after Pause";
   const Image paused = x.screenshot_page();
   pause_for(1.0);
   const ImageDiff frozen = compare_images(x.screenshot_page(), paused);
   EXPECT_FALSE(frozen) << describe(frozen);
 
-  // The first "d" resumes and moves nothing; the two after it move the snake.
+  // The first "d" resumes and moves nothing; the two after it move the
+  // snake, and the "n" after them shows that all three were read.
   x.key("d");
   x.key("d d n");
-  EXPECT_EQ(wait_for_head(x, {head->first + 2, head->second + 1}), "");
+  const Head moved{head->first + 2, head->second + 1};
+  EXPECT_EQ(wait_for_head(x, moved), "");
+  pause_for(0.5);
+  EXPECT_EQ(play_page::head_heading_right(x.screenshot_page()), moved) << "the head moved on";
   x.key("ctrl+Pause");
   EXPECT_EQ(x.wait_exit(2).value_or(-1), 0);
 }
@@ -159,7 +151,7 @@ TEST(Pause, CtrlNumLockPressedAndReleasedWithinTenMsPauses) {
     SCOPED_TRACE(round);
     // One burst: both keys down and up again well within 10 ms.
     x.key("ctrl+Num_Lock", 0);
-    ASSERT_TRUE(wait_until_drawing_stops(swap_log_of(x))) << "still drawing after Ctrl+Num Lock";
+    ASSERT_EQ(wait_until_drawing_stops(swap_log_of(x)), "") << "after Ctrl+Num Lock";
     x.key("d");  // only resumes
     x.key("d n");
     EXPECT_EQ(wait_for_head(x, {start->first + round, start->second + round}), "");

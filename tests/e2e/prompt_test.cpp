@@ -2,7 +2,7 @@
 // through the X server: the probe build prints the answer it got.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/screen_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/xsession.h"
 
 namespace {

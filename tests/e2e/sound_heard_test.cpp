@@ -56,7 +56,7 @@ TEST(SoundHeard, LevelMusicBeginsWhenTheLevelTitleEnds) {
   // Three seconds of it, by the capture's own count: the capture began after
   // `started` and runs behind the clock on a busy machine.
   EXPECT_TRUE(wait_for_capture(options.wave_file, title_key + 3, 10))
-      << "the capture holds " << captured_seconds(options.wave_file) << " s";
+      << "the capture holds " << captured_seconds(options.wave_file) << " s, wanted " << title_key + 3 << " s";
   x.close_window(window);
   const auto code = x.wait_exit(10);
   const double ended = seconds_since(started);

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "tests/e2e/play_page.h"
-#include "tests/e2e/screen_text.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/xsession.h"
 
 #if defined(__SANITIZE_THREAD__)

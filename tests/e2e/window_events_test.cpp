@@ -63,7 +63,7 @@ class WindowEvents : public ::testing::Test {
     c.pause_flag = 0;
     c.program_ended = 0;
     pump_for(0.05);
-    take_events();
+    bring_in_events();
     drain();
   }
 
@@ -90,7 +90,7 @@ class WindowEvents : public ::testing::Test {
   // server sent it so far, and the hook turns them into key presses as they
   // arrive; catching up then hands on those that waited for a new keymap,
   // as the window's redisplay timer does a frame later.
-  static void take_events() {
+  static void bring_in_events() {
     XSync(glXGetCurrentDisplay(), False);
     catch_up_keys();
   }
@@ -104,7 +104,7 @@ class WindowEvents : public ::testing::Test {
   // Keys typed into the window, each read back once they are all in.
   static std::vector<std::string> typed(const std::string& keys, int delay_ms = 30) {
     session->key(keys, delay_ms);  // xdotool's own closing sync had the server take its keys
-    take_events();
+    bring_in_events();
     return drain();
   }
 
@@ -116,7 +116,7 @@ class WindowEvents : public ::testing::Test {
       for (unsigned kc : chord) XTestFakeKeyEvent(d, kc, True, 0);
       for (auto kc = chord.rbegin(); kc != chord.rend(); ++kc) XTestFakeKeyEvent(d, *kc, False, 0);
     }
-    take_events();
+    bring_in_events();
     return drain();
   }
 
@@ -209,14 +209,14 @@ TEST_F(WindowEvents, ModifiersFollowTheKeyboardAcrossAFocusChange) {
   EXPECT_TRUE(pump_until([] { return !key_held(key::left_alt); })) << "released as the focus went";
   session->key_up("Alt_L");
   session->focus_window(window);
-  take_events();
+  bring_in_events();
   EXPECT_FALSE(key_held(key::left_alt));
   EXPECT_EQ(typed("d"), Keys{"d"}) << "a letter, not Alt+D";
 
   // Ctrl goes down elsewhere and is still down when the focus comes back.
   session->focus_window(None);
   session->key_down("Control_L");
-  take_events();
+  bring_in_events();
   EXPECT_FALSE(key_held(key::left_ctrl));
   session->focus_window(window);
   EXPECT_TRUE(pump_until([] { return key_held(key::left_ctrl); }));

@@ -23,11 +23,15 @@ TEST(Window, ClosingEndsTheProgramWithExitCodeZero) {
     XSession x;
     const unsigned long window = play_page::start(x);
     ASSERT_NE(window, 0u) << x.program_output();
-    // Once its title shows, the window takes keys; the window is shown a
-    // little before that.
-    ASSERT_EQ(play_page::wait_for(x, play_page::title(), "closing-title", 10), "");
-    if (*road.keys) x.key(road.keys);
-    else x.close_window(window);
+    // The window takes keys once its title shows; it is shown a little
+    // before that. The close message is sent at once: one that comes before
+    // the window listens for it must count too.
+    if (*road.keys) {
+      ASSERT_EQ(play_page::wait_for(x, play_page::title(), "closing-title", 10), "");
+      x.key(road.keys);
+    } else {
+      x.close_window(window);
+    }
     const auto code = x.wait_exit(3);
     ASSERT_TRUE(code.has_value()) << "still running 3 s later";
     EXPECT_EQ(*code, 0) << x.program_output();
@@ -49,10 +53,18 @@ TEST(Window, DisplayModeNotPossibleExitsWithCodeOne) {
     SCOPED_TRACE(d.what);
     XSession x(d.screen, d.server_args);
     x.start_program(TW_PROGRAM);
-    const auto code = x.wait_exit(10);
-    ASSERT_TRUE(code.has_value()) << "still running";
-    EXPECT_EQ(*code, 1) << x.program_output();
-    EXPECT_TRUE(x.find_windows("Untitled").empty()) << "nothing is shown";
+    // Looked for all the while it runs: once it has ended, the server takes
+    // its windows away in its own time.
+    bool shown = false;
+    const bool ended = XSession::wait_until(
+        [&] {
+          shown = shown || !x.find_windows("Untitled").empty();
+          return !x.program_running();
+        },
+        10, 0.01);
+    ASSERT_TRUE(ended) << "still running";
+    EXPECT_EQ(x.wait_exit(0).value_or(-1), 1) << x.program_output();
+    EXPECT_FALSE(shown) << "nothing is shown";
   }
 }
 
@@ -61,7 +73,7 @@ TEST(Window, FifteenBitScreenWithoutMultisamplingShowsTheWindow) {
   XSession x("1280x800x15");
   x.start_program(TW_PROGRAM);
   EXPECT_NE(x.wait_for_window("Untitled", 10), 0u) << x.program_output();
-  EXPECT_TRUE(x.program_running()) << x.program_output();
+  EXPECT_FALSE(x.wait_exit(1).has_value()) << "it ended: " << x.program_output();
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 // freed since, as by an allocator that gets nothing more from the system. So
 // memory given back (the runtime's reserve, say) can be had again, and no
 // more than that.
+//
+// The thread that runs memory out meets it at once; the others wait a while
+// for memory to be given back before they are refused. The runtime gives its
+// reserve back some 0.1 ms after its own allocation failed (the exception's
+// search for a handler takes that long), and the window's buffer swap, say,
+// that needed memory in that time would abort the process in the X library,
+// by chance and not for want of a reserve.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -30,6 +37,10 @@ namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
 std::atomic<bool> exhausted{false};
 std::atomic<std::int64_t> room{0};  // bytes freed since, less those served again
+// Initial-exec: a preloaded library has static room for it, and the general
+// model would allocate on a thread's first use, inside malloc.
+__attribute__((tls_model("initial-exec"))) thread_local bool ran_memory_out = false;
+constexpr int wait_ms = 5000;
 
 bool take_room(std::size_t bytes) {
   std::int64_t now = room.load(relaxed);
@@ -42,7 +53,12 @@ bool take_room(std::size_t bytes) {
 // A block the real allocator made, kept only if the room holds it.
 void* within_room(void* p) {
   if (!p || !exhausted.load(relaxed)) return p;
-  if (take_room(malloc_usable_size(p))) return p;
+  const std::size_t bytes = malloc_usable_size(p);
+  if (take_room(bytes)) return p;
+  for (int waited = 0; !ran_memory_out && waited < wait_ms; ++waited) {
+    usleep(1000);
+    if (take_room(bytes)) return p;
+  }
   __libc_free(p);
   errno = ENOMEM;
   return nullptr;
@@ -52,7 +68,10 @@ void* within_room(void* p) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void tw_exhaust_memory() { exhausted.store(true, relaxed); }
+__attribute__((visibility("default"))) void tw_exhaust_memory() {
+  ran_memory_out = true;
+  exhausted.store(true, relaxed);
+}
 
 void* malloc(std::size_t size) { return within_room(__libc_malloc(size)); }
 

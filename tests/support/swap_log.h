@@ -19,7 +19,9 @@ struct GlEventCounts {
 // The swaps and uploads among the records from index `from` on.
 GlEventCounts count_gl_events(const std::vector<GlEventRecord>& log, std::size_t from = 0);
 
-// Waits until the program has drawn nothing, no swap and no upload, for
-// `quiet_s`, as a paused game draws nothing while one in play swaps 60 times
-// a second. False if it was still drawing after `timeout_s`.
-bool wait_until_drawing_stops(const std::string& path, double quiet_s = 0.5, double timeout_s = 5);
+// Waits until the program has drawn nothing, no swap and no upload, for a
+// while, as a paused game draws nothing while one in play swaps 60 times a
+// second: for `quiet_s`, or, if a busy machine made it draw more slowly,
+// five times the longest gap between its last drawings (up to 2 s). Empty
+// then, else what it saw.
+std::string wait_until_drawing_stops(const std::string& path, double quiet_s = 0.5, double timeout_s = 5);

@@ -27,7 +27,7 @@ struct WavLayout {
   int channels = 0;
   int rate = 0;
   std::size_t data_at = 0;  // the first sample's byte
-  std::size_t data_size = 0;  // as the header says: 0 while the writer runs
+  std::size_t data_size = 0;  // as the header says: 0 or larger than the file while the writer runs
 };
 
 bool read_layout(const std::vector<unsigned char>& bytes, WavLayout& out, std::string& why) {
