@@ -3,10 +3,10 @@
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
+
+#include "tests/support/xsession.h"
 
 std::vector<GlEventRecord> read_swap_log(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,19 +43,21 @@ std::string wait_until_drawing_stops(const std::string& path, double quiet_s, do
   for (std::size_t i = before.size() > 30 ? before.size() - 30 : 1; i < before.size(); ++i)
     longest_gap = std::max(longest_gap, static_cast<double>(before[i].ns - before[i - 1].ns) / 1e9);
   const double quiet = std::max(quiet_s, std::min(2.0, 5 * longest_gap));
-  for (;;) {
-    const auto log = read_swap_log(path);
-    const double now = monotonic_seconds();
-    // A program that has drawn nothing at all is not one that stopped.
-    const double since = log.empty() ? 0 : now - static_cast<double>(log.back().ns) / 1e9;
-    if (!log.empty() && since >= quiet) return {};
-    if (now - start >= timeout_s) {
-      if (log.empty()) return "nothing drawn at all: no records in " + path;
-      char text[160];
-      std::snprintf(text, sizeof text, "still drawing after %.1f s: %zu drawings since, the last %.3f s before the end (%.2f s of quiet wanted)",
-                    now - start, log.size() - before.size(), since, quiet);
-      return text;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  std::vector<GlEventRecord> log;
+  double since = 0;
+  const bool stopped = XSession::wait_until(
+      [&] {
+        log = read_swap_log(path);
+        // A program that has drawn nothing at all is not one that stopped.
+        since = log.empty() ? 0 : monotonic_seconds() - static_cast<double>(log.back().ns) / 1e9;
+        return !log.empty() && since >= quiet;
+      },
+      timeout_s, 0.02);
+  if (stopped) return {};
+  if (log.empty()) return "nothing drawn at all: no records in " + path;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "still drawing after %.1f s: %zu drawings since, the last %.3f s before the end (%.2f s of quiet wanted)",
+                monotonic_seconds() - start, log.size() - before.size(), since, quiet);
+  return text;
 }

@@ -1,14 +1,14 @@
 #include "tests/support/wav_file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
+
+#include "tests/support/xsession.h"
 
 namespace {
 
@@ -122,12 +122,7 @@ double captured_seconds(const std::string& path) {
 }
 
 bool wait_for_capture(const std::string& path, double seconds, double timeout_s) {
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    if (captured_seconds(path) >= seconds) return true;
-    if (std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(timeout_s)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  return XSession::wait_until([&] { return captured_seconds(path) >= seconds; }, timeout_s);
 }
 
 std::vector<Span> sounding_spans(const std::vector<float>& channel, int rate, double threshold,
